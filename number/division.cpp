@@ -1,0 +1,172 @@
+#include <cstddef>
+#include <iostream>
+#include <new>
+
+#include "big_num.h"
+
+namespace {
+
+// One decimal digit peeled off the dividend, on a stack whose top holds the
+// most significant of the digits peeled so far. Nodes are recycled through a
+// free list: a worst-case run divides millions of times and would otherwise
+// spend most of that time in the general-purpose allocator.
+struct digit_el {
+  std::int32_t digit;
+  digit_el* next;
+
+  static void* operator new(std::size_t size) {
+    if (digit_el* node = free_list) {
+      free_list = node->next;
+      return node;
+    }
+    return ::operator new(size);
+  }
+  static void operator delete(void* p) noexcept {
+    auto* node = static_cast<digit_el*>(p);
+    node->next = free_list;
+    free_list = node;
+  }
+
+  static thread_local digit_el* free_list;
+};
+
+thread_local digit_el* digit_el::free_list = nullptr;
+
+// |a| in normal form. Normal values come back unchanged; the negative shapes
+// are multiplied by -1, and a shape whose lo strays outside 0..99999999 is
+// brought back to hi * 10^8 + lo with 0 <= lo < 10^8.
+big_num magnitude(const big_num& a) noexcept {
+  if (big_num_detail::is_normal(a)) return a;
+  std::int64_t v = std::int64_t{a.hi} * big_base + a.lo;
+  if (v < 0) v = -v;
+  return {big_num_detail::limb(v / big_base), static_cast<std::int32_t>(v % big_base)};
+}
+
+// d * k for a normal d and 0 <= k <= 10. A product beyond the range of the
+// limbs comes back as `beyond`, which compares greater than every value in
+// range: the probe is then simply "too high", with no wrapped limb to mislead.
+constexpr big_num beyond{2147483647, 2147483647};
+big_num probe(const big_num& d, std::int32_t k) noexcept {
+  const std::int64_t t = std::int64_t{k} * d.lo;
+  const std::int64_t h = std::int64_t{k} * d.hi + t / big_base;
+  if (h > beyond.hi) return beyond;
+  return {static_cast<std::int32_t>(h), static_cast<std::int32_t>(t % big_base)};
+}
+
+}  // namespace
+
+std::int32_t quotient_digit(big_num x, big_num d, big_num& remainder) noexcept {
+  // Bisection over the digits: the answer k satisfies d*k <= x <= d*(k+1),
+  // and [lower, upper] brackets it. Every digit is reached within four probes
+  // (5, then 2 or 7, ...); the probe bound only matters outside the
+  // precondition, where it keeps the search from stalling.
+  std::int32_t lower = 0;
+  std::int32_t upper = 10;
+  std::int32_t k = 5;
+  big_num low = probe(d, k);
+  big_num high = probe(d, k + 1);
+  for (int probes = 1; !(low <= x && high >= x) && probes < 4; ++probes) {
+    if (high < x) {
+      lower = k;
+      k = (upper + k) / 2;
+    } else {
+      upper = k;
+      k = (lower + k) / 2;
+    }
+    low = probe(d, k);
+    high = probe(d, k + 1);
+  }
+  if (high == x) {
+    remainder = big_num{};
+    return k + 1;
+  }
+  remainder = x - low;
+  return k;
+}
+
+big_num divide(const big_num& dividend, big_num divisor, big_num& remainder) {
+  const bool negative = (divisor < 0) != (dividend < 0);
+  const big_num d = magnitude(divisor);
+  big_num e = magnitude(dividend);
+  if (d == big_num{}) {
+    remainder = e;
+    return big_num{};
+  }
+
+  const int divisor_digits = digit_count(d);
+  const int dividend_digits = digit_count(e);
+  if (dividend_digits < divisor_digits) {
+    remainder = e;
+    return big_num{};
+  }
+
+  // Peel digits off the right until the partial dividend e has as many digits
+  // as the divisor; then d <= ... and e < 10 * d, the bracket quotient_digit
+  // needs.
+  digit_el* top = nullptr;
+  for (int i = divisor_digits; i < dividend_digits; ++i) {
+    std::int32_t digit = 0;
+    drop_digit(e, digit);
+    top = new digit_el{digit, top};
+  }
+
+  // Bring the digits back one by one. Invariant: e < d before a digit is
+  // appended, so e * 10 + digit < 10 * d and each quotient digit is 0..9.
+  big_num r;
+  big_num q = quotient_digit(e, d, r);
+  e = r;
+  while (top != nullptr) {
+    digit_el* t = top;
+    e *= 10;
+    e = e + t->digit;
+    top = t->next;
+    q *= 10;
+    q = q + quotient_digit(e, d, r);
+    e = r;
+    delete t;
+  }
+  remainder = e;
+  return negative ? big_num_detail::negate(q) : q;
+}
+
+big_num square_root(const big_num& n) {
+  if (n < 0) std::cout << "Errore: radice di un numero negativo." << std::endl;
+  if (n == 0 || n == 1) return n;
+
+  // c: the smallest count with 10^c >= n. No value in range needs more than
+  // 18, and the bound keeps the scale from wrapping for arguments beyond it.
+  int c = 0;
+  big_num q = 1;
+  while (q < n && c < 18) {
+    q *= 10;
+    ++c;
+  }
+  // Start from low = 10^(c/2 - 1) (1 when c <= 3) and high = low * 100:
+  // low * low < n < high * high, and each step keeps it, so the bracket closes
+  // on the whole-number root.
+  q = 1;
+  for (int i = 0; i < c / 2 - 1; ++i) q *= 10;
+  big_num low = q;
+  big_num high = q;
+  high *= 10;
+  high *= 10;
+
+  big_num diff = high - low;
+  bool found = false;
+  big_num mid;
+  while (diff > 1 && !found) {
+    big_num dropped;
+    mid = divide(high + low, 2, dropped);
+    const big_num square = mid * mid;
+    if (square == n) {
+      found = true;
+    } else if (square > n) {
+      high = mid;
+    } else {
+      low = mid;
+    }
+    diff = high - low;
+  }
+  if (found) return mid;
+  return high * high <= n ? high : low;
+}
