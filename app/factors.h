@@ -1,0 +1,19 @@
+#pragma once
+
+#include <iostream>
+
+#include "big_num.h"
+#include "list_el.h"
+
+// Writes the prime factors of n by trial division with the list from first:
+// the first list value that divides n is written followed by two spaces, then
+// the quotient is factored again from the head of the list. What no list value
+// divides is the last factor, written bare, unless it is 1. List values below
+// 2 are never tried; n == 0 writes nothing.
+void print_factors(big_num n, const list_el* first, std::ostream& out = std::cout);
+
+// The whole console dialogue of the program: asks for N on in, factors it with
+// the table file, answers on out and waits for one more entry before it ends.
+// out is flushed before every read. Returns the exit status, always 0.
+int run_dialogue(std::istream& in, std::ostream& out,
+                 const char* table_file = "numeriPrimi.txt");

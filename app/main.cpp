@@ -1,0 +1,5 @@
+#include "factors.h"
+
+int main() {
+  return run_dialogue(std::cin, std::cout);
+}

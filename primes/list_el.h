@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "big_num.h"
+
+// One value of the prime table, in a singly linked list in file order.
+// Elements come from large blocks rather than one heap allocation each: a full
+// table holds about two million of them, so this halves the memory and most of
+// the loading time. The blocks stay reachable until the program ends.
+struct list_el {
+  big_num value;
+  list_el* next = nullptr;
+
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p) noexcept;
+};
+
+// Result codes of load_primes.
+inline constexpr int table_unreadable = -1;  // missing, or not readable as a file
+inline constexpr int table_too_short = 0;    // ended before a value >= limit
+inline constexpr int table_reaches = 1;      // the list reaches the limit
+
+// Reads the prime table file_name into the list that starts at first (an
+// element the caller made, value 0): the header line is dropped, then every
+// tab-separated value in file order, up to and including the first value >=
+// limit, whose next is left empty. Carriage returns are dropped, lines and
+// fields may have any length, a character that is not a digit counts as the
+// digit 0, and values saturate at big_num_max. Returns one of the codes above;
+// after table_unreadable or table_too_short the list is not meaningful.
+int load_primes(const char* file_name, big_num limit, list_el* first);
+
+// p = the value of field i (from 0) of a line of the table without its line
+// end, fields separated by tabs; -1 when the line has no field i. An empty
+// field is 0; a tab after the last field does not start another.
+void read_field(std::string_view line, int i, big_num& p);

@@ -1,0 +1,211 @@
+// The real prime_factors executable, end to end: each run in a temporary
+// folder of its own with a table fixture and a given standard input, standard
+// output compared byte for byte, exit status 0 and nothing on standard error.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "factors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string intro =
+    "Questo programma scompone un numero N nei suoi fattori primi. \n\n"
+    "Inserisci il valore di N: ";
+const std::string closing = "Inserire un carattere e premere invio per terminare... ";
+
+std::string factors_text(const std::string& n, const std::string& factors) {
+  return intro + "I fattori primi di " + n + " sono: " + factors + "\n\n" + closing;
+}
+std::string too_short_text(const std::string& n) {
+  return intro +
+         "Nel file numeriPrimi.txt non ci sono abbastanza numeri primi per calcolare i "
+         "fattori di " +
+         n + ". \n Calcolare piu' numeri primi e poi ripetere l'operazione. \n " +
+         closing;
+}
+const std::string missing_text =
+    intro +
+    "\n Il file numeriPrimi.txt non e'  stato trovato. Creare prima il file "
+    "numeriPrimi.txt. " +
+    closing;
+const std::string range_text =
+    intro + "Il valore di N deve essere compreso tra 1 e 1000000000000000. \n " + closing;
+
+// Primes up to 101: enough for every N below 101^2.
+const std::string small_table =
+    "Numeri primi\n"
+    "2\t3\t5\t7\t11\t13\t17\t19\t23\t29\n"
+    "31\t37\t41\t43\t47\t53\t59\t61\t67\t71\n"
+    "73\t79\t83\t89\t97\t101\n";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct outcome {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+enum class table_kind { file, missing, directory, link_to_full };
+
+class prime_factors_run : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("app_tests_" + std::to_string(::getpid()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  outcome run(const std::string& input, table_kind kind = table_kind::file,
+              const std::string& table = small_table) {
+    const fs::path table_path = dir_ / "numeriPrimi.txt";
+    fs::remove_all(table_path);
+    switch (kind) {
+      case table_kind::file:
+        std::ofstream(table_path, std::ios::binary) << table;
+        break;
+      case table_kind::missing:
+        break;
+      case table_kind::directory:
+        fs::create_directory(table_path);
+        break;
+      case table_kind::link_to_full:
+        fs::create_symlink(FULL_TABLE, table_path);
+        break;
+    }
+    std::ofstream(dir_ / "in", std::ios::binary) << input;
+    // timeout bounds a hang; it would show as status 124.
+    const std::string command = "cd '" + dir_.string() + "' && timeout 120 '" +
+                                PRIME_FACTORS_EXE + "' < in > out 2> err";
+    const int raw = std::system(command.c_str());
+    return {slurp(dir_ / "out"), slurp(dir_ / "err"),
+            WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+  }
+
+  void expect_run(const std::string& input, const std::string& want,
+                  table_kind kind = table_kind::file,
+                  const std::string& table = small_table) {
+    const outcome o = run(input, kind, table);
+    EXPECT_EQ(o.out, want);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(prime_factors_run, example_dialogues) {
+  const struct {
+    const char* input;
+    const char* n;
+    const char* factors;
+  } cases[] = {
+      {"12\n\n", "12", "2  2  3  "},
+      {"1\n\n", "1", ""},
+      {"2\n\n", "2", "2  "},
+      {"3\n\n", "3", "3"},
+      {"14\n\n", "14", "2  7"},
+      {"12abc\n", "12", "2  2  3  "},  // the closing pause reads the b
+      {"97\n\n", "97", "97"},
+      {"9409\n\n", "9409", "97  97  "},
+      {"0012\n\n", "12", "2  2  3  "},
+      {"12\r\n", "12", "2  2  3  "},
+      {"10200\n", "10200", "2  2  2  3  5  5  17  "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    expect_run(c.input, factors_text(c.n, c.factors));
+  }
+}
+
+TEST_F(prime_factors_run, table_outcomes) {
+  expect_run("12\n\n", missing_text, table_kind::missing);
+  expect_run("12\n\n", missing_text, table_kind::directory);
+  expect_run("12\n\n", too_short_text("12"), table_kind::file, "");
+  expect_run("12\n\n", too_short_text("12"), table_kind::file, "header only\n");
+  expect_run("10201\n\n", too_short_text("10201"));  // 101^2 needs the prime after 101
+  expect_run("1000000000000000\n\n", too_short_text("1000000000000000"));
+  // Values 0 and 1 in the table are not divisors.
+  expect_run("12\n\n", factors_text("12", "2  2  3  "), table_kind::file,
+             "h\n0\t1\t2\t3\t5\n");
+}
+
+TEST_F(prime_factors_run, n_outside_the_range_is_refused) {
+  const std::string inputs[] = {
+      "0\n\n",
+      "\n\n",
+      " 12\n\n",
+      "\t12\n",
+      "",
+      "-5\n\n",
+      "abc\n",
+      "1000000000000001\n\n",
+      "18446744073709551617\n\n",
+      std::string(10000, '9') + "\n\n",
+      std::string("\0"
+                  "12\n",
+                  4),
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 30));
+    expect_run(input, range_text);
+  }
+}
+
+TEST_F(prime_factors_run, refused_without_opening_the_table) {
+  // An N out of range never reaches the table: even a missing one is not named.
+  expect_run("0\n\n", range_text, table_kind::missing);
+}
+
+TEST_F(prime_factors_run, full_table_round_trip) {
+  if (std::string(FULL_TABLE).empty()) GTEST_SKIP() << "built without the full table";
+  const struct {
+    const char* n;
+    const char* factors;
+  } cases[] = {
+      {"1000000000000000",
+       "2  2  2  2  2  2  2  2  2  2  2  2  2  2  2  5  5  5  5  5  5  5  5  5  5  5  5  "
+       "5  5  5  "},
+      {"999999999999989", "999999999999989"},
+      {"999997874844049", "31622743  31622743  "},
+      {"999998950017311", "31622743  31622777  "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    expect_run(std::string(c.n) + "\n\n", factors_text(c.n, c.factors),
+               table_kind::link_to_full);
+  }
+  expect_run("1000000000000001\n\n", range_text, table_kind::link_to_full);
+}
+
+// The same dialogue in-process, with streams that are not the console.
+TEST(run_dialogue, in_process) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("dialogue_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string table = (dir / "numeriPrimi.txt").string();
+  std::ofstream(table) << small_table;
+  std::istringstream in("12\n\n");
+  std::ostringstream out;
+  EXPECT_EQ(run_dialogue(in, out, table.c_str()), 0);
+  EXPECT_EQ(out.str(), factors_text("12", "2  2  3  "));
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The factor printer against independent arithmetic: a sieve made here, and
+// checks that the printed factors multiply back, are prime, ascend and follow
+// the two-space rule.
+#include "factors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using i64 = std::int64_t;
+
+big_num normal(i64 v) {
+  return {static_cast<std::int32_t>(v / big_base),
+          static_cast<std::int32_t>(v % big_base)};
+}
+
+std::string factors_of(i64 n, const list_el* first) {
+  std::ostringstream out;
+  print_factors(normal(n), first, out);
+  return out.str();
+}
+
+// A list of the given values, kept alive by the test.
+class fixed_list {
+ public:
+  explicit fixed_list(std::initializer_list<i64> values) {
+    for (const i64 v : values) nodes_.push_back(new list_el{normal(v), nullptr});
+    for (std::size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i]->next = nodes_[i + 1];
+  }
+  ~fixed_list() {
+    for (list_el* e : nodes_) delete e;
+  }
+  const list_el* first() const { return nodes_.empty() ? nullptr : nodes_.front(); }
+
+ private:
+  std::vector<list_el*> nodes_;
+};
+
+TEST(print_factors, named_cases) {
+  const fixed_list small{2, 3, 5};
+  const fixed_list to_eleven{2, 3, 5, 7, 11};
+  const struct {
+    const char* name;
+    i64 n;
+    const fixed_list& list;
+    const char* want;
+  } cases[] = {
+      {"1 writes nothing", 1, small, ""},
+      {"0 writes nothing", 0, small, ""},
+      {"repeated factors", 12, small, "2  2  3  "},
+      {"last factor beyond the list is bare", 14, small, "2  7"},
+      {"last factor in the list keeps its spaces", 10, small, "2  5  "},
+      {"a prime beyond the list", 97, to_eleven, "97"},
+      {"a square of a list value", 121, to_eleven, "11  11  "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(factors_of(c.n, c.list.first()), c.want);
+  }
+}
+
+TEST(print_factors, values_below_two_are_never_divisors) {
+  const fixed_list with_zero_and_one{0, 1, 2, 3, 1, 5};
+  EXPECT_EQ(factors_of(12, with_zero_and_one.first()), "2  2  3  ");
+  EXPECT_EQ(factors_of(7, with_zero_and_one.first()), "7");
+  const fixed_list only_one{1};
+  EXPECT_EQ(factors_of(5, only_one.first()), "5");
+}
+
+TEST(print_factors, divisibility_is_decided_on_the_exact_remainder) {
+  // 19294967296 leaves the remainder 2^32 by 5000000000: its low 32 bits are
+  // all zero, but it is no multiple.
+  const fixed_list huge{5000000000};
+  EXPECT_EQ(factors_of(19294967296, huge.first()), "19294967296");
+}
+
+i64 isqrt(i64 n) {
+  i64 r = 0;
+  for (i64 step = i64{1} << 26; step > 0; step >>= 1) {
+    if ((r + step) * (r + step) <= n) r += step;
+  }
+  return r;
+}
+
+// Every prime up to and including the first one not below isqrt(10^15) + 1,
+// as one list that a test cuts short at the limit of its N.
+class full_list : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    constexpr i64 top = 31622800;
+    std::vector<bool> composite(top + 1);
+    for (i64 i = 2; i <= top; ++i) {
+      if (composite[static_cast<std::size_t>(i)]) continue;
+      primes_->push_back(i);
+      for (i64 j = i * i; j <= top; j += i) composite[static_cast<std::size_t>(j)] = true;
+    }
+    for (const i64 p : *primes_) nodes_->push_back(new list_el{normal(p), nullptr});
+    for (std::size_t i = 0; i + 1 < nodes_->size(); ++i)
+      (*nodes_)[i]->next = (*nodes_)[i + 1];
+  }
+  static void TearDownTestSuite() {
+    for (list_el* e : *nodes_) delete e;
+    nodes_->clear();
+    primes_->clear();
+  }
+
+  static bool is_prime(i64 v) {
+    if (v < 2) return false;
+    for (const i64 p : *primes_) {
+      if (p * p > v) return true;
+      if (v % p == 0) return v == p;
+    }
+    return true;
+  }
+
+  // Factors n with the list cut where the program's loader would stop, and
+  // checks the output against n.
+  static void check(i64 n) {
+    SCOPED_TRACE(n);
+    const i64 limit = isqrt(n) + 1;
+    const auto last = static_cast<std::size_t>(
+        std::lower_bound(primes_->begin(), primes_->end(), limit) - primes_->begin());
+    ASSERT_LT(last, primes_->size());
+    list_el* const cut = (*nodes_)[last];
+    list_el* const after = cut->next;
+    cut->next = nullptr;
+    const std::string out = factors_of(n, nodes_->front());
+    cut->next = after;
+
+    // Factors found in the list end in two spaces; only the last one may be
+    // bare, and then it lies beyond the list.
+    i64 product = 1;
+    i64 previous = 0;
+    std::size_t pos = 0;
+    while (pos < out.size()) {
+      const std::size_t gap = out.find("  ", pos);
+      const std::string token =
+          out.substr(pos, gap == std::string::npos ? gap : gap - pos);
+      ASSERT_FALSE(token.empty()) << out;
+      ASSERT_EQ(token.find_first_not_of("0123456789"), std::string::npos) << out;
+      ASSERT_NE(token[0], '0') << out;
+      const i64 f = std::stoll(token);
+      ASSERT_TRUE(is_prime(f)) << out;
+      ASSERT_GE(f, previous) << out;
+      if (gap == std::string::npos) {
+        ASSERT_GT(f, (*primes_)[last]) << "bare factor inside the list: " << out;
+      } else {
+        ASSERT_LE(f, (*primes_)[last]) << "spaced factor beyond the list: " << out;
+      }
+      previous = f;
+      product *= f;
+      pos = gap == std::string::npos ? out.size() : gap + 2;
+    }
+    ASSERT_EQ(product, n) << out;
+  }
+
+  static inline std::vector<i64>* primes_ = new std::vector<i64>;
+  static inline std::vector<list_el*>* nodes_ = new std::vector<list_el*>;
+};
+
+TEST_F(full_list, every_n_up_to_100000) {
+  for (i64 n = 1; n <= 100000; ++n) ASSERT_NO_FATAL_FAILURE(check(n));
+}
+
+TEST_F(full_list, window_around_10_to_the_8) {
+  for (i64 n = 100000000 - 300; n <= 100000000 + 300; ++n)
+    ASSERT_NO_FATAL_FAILURE(check(n));
+}
+
+TEST_F(full_list, top_of_the_range) {
+  for (const i64 n : {
+           i64{1000000000000000},  // 2^15 * 5^15
+           i64{999999999999989},   // the largest prime below 10^15
+           i64{999997874844049},   // 31622743 squared
+           i64{999998950017311},   // 31622743 * 31622777
+           i64{999997811598563},   // 31622741 * 31622743
+           i64{562949953421312},   // 2^49
+           i64{617673396283947},   // 3^31
+           i64{999999999999999},   // 3^3 * 31 * 37 * 41 * 271 * 2906161
+           i64{999999999999990},
+           i64{999999999999991},
+           i64{999999999999992},
+       }) {
+    ASSERT_NO_FATAL_FAILURE(check(n));
+  }
+}
+
+}  // namespace
