@@ -176,6 +176,12 @@ constexpr big_num& big_num::operator*=(std::int32_t k) noexcept {
 
 constexpr big_num operator+(const big_num& a, const big_num& b) noexcept {
   using big_num_detail::limb;
+  if (big_num_detail::is_normal(a) && big_num_detail::is_normal(b)) {
+    // The carry is 0 or 1: a comparison finds it.
+    const std::int32_t s = a.lo + b.lo;
+    const bool carry = s >= big_base;
+    return {limb(std::int64_t{a.hi} + b.hi + carry), carry ? s - big_base : s};
+  }
   const std::int64_t s = std::int64_t{a.lo} + b.lo;
   return {limb(std::int64_t{a.hi} + b.hi + s / big_base), limb(s % big_base)};
 }
@@ -194,7 +200,10 @@ constexpr big_num negate(big_num b) noexcept {
 constexpr big_num operator-(const big_num& a, const big_num& b) noexcept {
   using big_num_detail::limb;
   big_num r;
-  if (big_num_detail::is_normal(b)) {
+  if (big_num_detail::is_normal(a) && big_num_detail::is_normal(b)) {
+    // |a.lo - b.lo| < 10^8: nothing to carry before the borrow below.
+    r = {a.hi - b.hi, a.lo - b.lo};
+  } else if (big_num_detail::is_normal(b)) {
     // Negating a normal value gives (-hi, -lo) with nothing to carry.
     const std::int64_t s = std::int64_t{a.lo} - b.lo;
     r = {limb(std::int64_t{a.hi} - b.hi + s / big_base), limb(s % big_base)};
@@ -259,6 +268,10 @@ constexpr int digit_count(const big_num& a) noexcept {
 }
 
 constexpr void append_digit(big_num& a, std::int32_t digit) noexcept {
+  if (a.hi == 0 && a.lo >= 0 && a.lo < 10000000) {
+    a.lo = a.lo * 10 + digit;  // still below 10^8: nothing carries
+    return;
+  }
   const std::int64_t low = std::int64_t{a.lo} * 10 + digit;
   const std::int64_t high = std::int64_t{a.hi} * 10 + low / big_base;
   if (high > big_num_max.hi) {

@@ -9,28 +9,31 @@ namespace {
 // One decimal digit peeled off the dividend, on a stack whose top holds the
 // most significant of the digits peeled so far. Nodes are recycled through a
 // free list: a worst-case run divides millions of times and would otherwise
-// spend most of that time in the general-purpose allocator.
+// spend much of that time in the general-purpose allocator.
 struct digit_el {
   std::int32_t digit;
   digit_el* next;
 
-  static void* operator new(std::size_t size) {
-    if (digit_el* node = free_list) {
-      free_list = node->next;
-      return node;
-    }
-    return ::operator new(size);
-  }
-  static void operator delete(void* p) noexcept {
-    auto* node = static_cast<digit_el*>(p);
-    node->next = free_list;
-    free_list = node;
-  }
-
-  static thread_local digit_el* free_list;
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p) noexcept;
 };
 
-thread_local digit_el* digit_el::free_list = nullptr;
+struct free_digit {
+  free_digit* next;
+};
+thread_local free_digit* free_digits = nullptr;
+
+void* digit_el::operator new(std::size_t size) {
+  if (free_digit* node = free_digits) {
+    free_digits = node->next;
+    return node;
+  }
+  return ::operator new(size);
+}
+
+void digit_el::operator delete(void* p) noexcept {
+  if (p != nullptr) free_digits = ::new (p) free_digit{free_digits};
+}
 
 // |a| in normal form. Normal values come back unchanged; the negative shapes
 // are multiplied by -1, and a shape whose lo strays outside 0..99999999 is
@@ -53,28 +56,30 @@ big_num probe(const big_num& d, std::int32_t k) noexcept {
   return {static_cast<std::int32_t>(h), static_cast<std::int32_t>(t % big_base)};
 }
 
-}  // namespace
-
-std::int32_t quotient_digit(big_num x, big_num d, big_num& remainder) noexcept {
-  // Bisection over the digits: the answer k satisfies d*k <= x <= d*(k+1),
-  // and [lower, upper] brackets it. Every digit is reached within four probes
-  // (5, then 2 or 7, ...); the probe bound only matters outside the
-  // precondition, where it keeps the search from stalling.
+// The bisection behind every quotient digit. product(k) is d * k. The answer k
+// satisfies d*k <= x <= d*(k+1), and [lower, upper] brackets it; every digit is
+// reached within four probes (5, then 2 or 7, ...). Once a probe brackets x
+// the state stops changing, so the search runs its three further probes
+// without a data-dependent branch: the digits of a quotient are as good as
+// random, and a mispredicted branch per probe would cost more than the probe.
+// Outside the precondition 0 <= x < 10 * d the probe bound keeps the search
+// from stalling.
+template <class products>
+std::int32_t bisect(const big_num& x, const products& product, big_num& remainder) noexcept {
   std::int32_t lower = 0;
   std::int32_t upper = 10;
   std::int32_t k = 5;
-  big_num low = probe(d, k);
-  big_num high = probe(d, k + 1);
-  for (int probes = 1; !(low <= x && high >= x) && probes < 4; ++probes) {
-    if (high < x) {
-      lower = k;
-      k = (upper + k) / 2;
-    } else {
-      upper = k;
-      k = (lower + k) / 2;
-    }
-    low = probe(d, k);
-    high = probe(d, k + 1);
+  big_num low = product(k);
+  big_num high = product(k + 1);
+  for (int probes = 1; probes < 4; ++probes) {
+    const bool bracketed = (low <= x) & (high >= x);
+    const bool up = high < x;
+    const std::int32_t next = up ? (upper + k) / 2 : (lower + k) / 2;
+    lower = !bracketed & up ? k : lower;
+    upper = !bracketed & !up ? k : upper;
+    k = bracketed ? k : next;
+    low = product(k);
+    high = product(k + 1);
   }
   if (high == x) {
     remainder = big_num{};
@@ -82,6 +87,28 @@ std::int32_t quotient_digit(big_num x, big_num d, big_num& remainder) noexcept {
   }
   remainder = x - low;
   return k;
+}
+
+// a * 10 + digit for a normal a whose result is in range.
+constexpr big_num shift_in(const big_num& a, std::int32_t digit) noexcept {
+  const std::int32_t t = a.lo * 10 + digit;  // < 10^9
+  const std::int32_t carry = t / big_base;
+  return {a.hi * 10 + carry, t - carry * big_base};
+}
+
+// drop_digit for a normal value: the same result in unsigned arithmetic.
+inline std::int32_t drop_normal(big_num& a) noexcept {
+  const auto hi = static_cast<std::uint32_t>(a.hi);
+  const auto lo = static_cast<std::uint32_t>(a.lo);
+  a.hi = static_cast<std::int32_t>(hi / 10);
+  a.lo = static_cast<std::int32_t>(lo / 10 + (hi % 10) * 10000000);
+  return static_cast<std::int32_t>(lo % 10);
+}
+
+}  // namespace
+
+std::int32_t quotient_digit(big_num x, big_num d, big_num& remainder) noexcept {
+  return bisect(x, [&d](std::int32_t k) { return probe(d, k); }, remainder);
 }
 
 big_num divide(const big_num& dividend, big_num divisor, big_num& remainder) {
@@ -101,28 +128,29 @@ big_num divide(const big_num& dividend, big_num divisor, big_num& remainder) {
   }
 
   // Peel digits off the right until the partial dividend e has as many digits
-  // as the divisor; then d <= ... and e < 10 * d, the bracket quotient_digit
-  // needs.
+  // as the divisor, so that e < 10 * d: the bracket quotient_digit needs.
   digit_el* top = nullptr;
   for (int i = divisor_digits; i < dividend_digits; ++i) {
-    std::int32_t digit = 0;
-    drop_digit(e, digit);
-    top = new digit_el{digit, top};
+    top = new digit_el{drop_normal(e), top};
   }
 
+  // Every quotient digit probes multiples of the same divisor: make d * 0 ..
+  // d * 10 once rather than at every probe.
+  big_num multiples[11];
+  for (std::int32_t k = 1; k <= 10; ++k) multiples[k] = probe(d, k);
+  const auto product = [&multiples](std::int32_t k) {
+    return multiples[static_cast<std::size_t>(k)];
+  };
+
   // Bring the digits back one by one. Invariant: e < d before a digit is
-  // appended, so e * 10 + digit < 10 * d and each quotient digit is 0..9.
-  big_num r;
-  big_num q = quotient_digit(e, d, r);
-  e = r;
+  // appended, so e * 10 + digit < 10 * d and each quotient digit is 0..9; the
+  // remainder of a probe is e - d * k, never negative.
+  big_num q = bisect(e, product, e);
   while (top != nullptr) {
     digit_el* t = top;
-    e *= 10;
-    e = e + t->digit;
+    e = shift_in(e, t->digit);
     top = t->next;
-    q *= 10;
-    q = q + quotient_digit(e, d, r);
-    e = r;
+    q = shift_in(q, bisect(e, product, e));
     delete t;
   }
   remainder = e;

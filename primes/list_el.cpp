@@ -67,35 +67,25 @@ struct file_closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The table as a stream of bytes without carriage returns, read in large
-// blocks straight into our own buffer.
-class table_bytes {
+// The table file read in large blocks straight into our own buffer.
+class table_blocks {
  public:
-  explicit table_bytes(std::FILE* f) : file_(f) {}
+  explicit table_blocks(std::FILE* f) : file_(f) {}
 
-  // The next byte, or -1 at the end of the file or on a read error.
-  int next() {
-    for (;;) {
-      if (pos_ == end_ && !refill()) return -1;
-      const char c = *pos_++;
-      if (c != '\r') return static_cast<unsigned char>(c);
-    }
+  // Makes [pos, end) the next block; false at the end of the file or on a
+  // read error.
+  bool next(const char*& pos, const char*& end) {
+    const std::size_t n = std::fread(buffer_.get(), 1, buffer_size, file_);
+    pos = buffer_.get();
+    end = pos + n;
+    return n > 0;
   }
   bool failed() const { return std::ferror(file_) != 0; }
 
  private:
-  bool refill() {
-    const std::size_t n = std::fread(buffer_.get(), 1, buffer_size, file_);
-    pos_ = buffer_.get();
-    end_ = pos_ + n;
-    return n > 0;
-  }
-
   static constexpr std::size_t buffer_size = std::size_t{1} << 18;
   std::FILE* file_;
   std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(buffer_size);
-  const char* pos_ = nullptr;
-  const char* end_ = nullptr;
 };
 
 }  // namespace
@@ -104,31 +94,20 @@ int load_primes(const char* file_name, big_num limit, list_el* first) {
   const std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name, "rb"));
   if (!file) return table_unreadable;
   std::setvbuf(file.get(), nullptr, _IONBF, 0);  // we buffer ourselves
-  table_bytes in(file.get());
+  table_blocks blocks(file.get());
 
-  // The header line, whatever its length, is not used.
-  int c = in.next();
-  while (c != -1 && c != '\n') c = in.next();
-
-  // One pass, field by field: a field starts wherever a line still has text;
-  // a tab ends it and a line feed ends the line, so a trailing tab or an empty
-  // line starts no field. s is the last value read (-1 once a line runs out);
-  // the loop stops at the first value >= limit or at the end of the file.
-  big_num s = 0;
+  // One pass over the bytes, with carriage returns skipped wherever they are.
+  // A field starts wherever a line still has text: a tab ends it and a line
+  // feed ends the line, so a trailing tab or an empty line starts no field.
+  // s is the last value read (-1 once a line has no further field); reading
+  // stops at the first value >= limit or at the end of the file.
+  enum class at { header, field_start, in_field };
+  at state = at::header;
+  big_num s = 0;  // the last value stored, or -1 after a line ran out of fields
+  big_num field;  // the value of the field being read
   list_el* cur = first;
-  if (c != -1) c = in.next();
-  while (c != -1 && s < limit) {
-    if (c == '\n') {
-      s = -1;  // the line has no further field
-      c = in.next();
-      continue;
-    }
-    s = 0;
-    while (c != -1 && c != '\t' && c != '\n') {
-      append_digit(s, digit_value(static_cast<char>(c)));
-      c = in.next();
-    }
-    if (c == '\t') c = in.next();
+  const auto store = [&] {
+    s = field;
     cur->value = s;
     if (s < limit) {
       cur->next = new list_el{};
@@ -136,7 +115,39 @@ int load_primes(const char* file_name, big_num limit, list_el* first) {
     } else {
       cur->next = nullptr;
     }
+  };
+  const char* pos = nullptr;
+  const char* end = nullptr;
+  while (s < limit && blocks.next(pos, end)) {
+    for (; pos != end; ++pos) {
+      const char c = *pos;
+      if (c == '\r') continue;
+      if (state == at::in_field) {
+        if (c != '\t' && c != '\n') {
+          append_digit(field, digit_value(c));
+          continue;
+        }
+        store();
+        if (!(s < limit)) break;
+        state = at::field_start;
+        if (c == '\n') s = -1;
+      } else if (state == at::field_start) {
+        field = 0;
+        if (c == '\n') {
+          s = -1;
+        } else if (c == '\t') {
+          store();  // an empty field
+          if (!(s < limit)) break;
+        } else {
+          append_digit(field, digit_value(c));
+          state = at::in_field;
+        }
+      } else if (c == '\n') {
+        state = at::field_start;  // the header, whatever its length, is not used
+      }
+    }
   }
-  if (in.failed()) return table_unreadable;
+  if (state == at::in_field && s < limit) store();  // the last line had no line feed
+  if (blocks.failed()) return table_unreadable;
   return s < limit ? table_too_short : table_reaches;
 }

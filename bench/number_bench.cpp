@@ -1,0 +1,151 @@
+// Micro-benchmarks for the pieces a worst-case run spends its time in: the
+// division behind every trial, the square root behind the load limit, the
+// console read, and (when those libraries are built) loading the full table
+// and factoring the largest prime in range.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <utility>
+
+#include "big_num.h"
+
+#if defined(HAVE_PRIMES)
+#include "list_el.h"
+#endif
+#if defined(HAVE_FACTORS)
+#include "factors.h"
+#endif
+
+namespace {
+
+// 16-digit (and 15-digit) dividends against 8-digit divisors: the shape of
+// every trial in a run near N = 10^15.
+const std::array<std::pair<big_num, big_num>, 4> division_pairs{{
+    {big_num("999999999999989"), big_num("31622743")},
+    {big_num("999999999999989"), big_num("31622777")},
+    {big_num("999997811598563"), big_num("31622741")},
+    {big_num("9999999999999999"), big_num("99999989")},
+}};
+
+void bm_divide(benchmark::State& state) {
+  const auto& [dividend, divisor] =
+      division_pairs[static_cast<std::size_t>(state.range(0))];
+  for (auto _ : state) {
+    big_num remainder;
+    benchmark::DoNotOptimize(divide(dividend, divisor, remainder));
+    benchmark::DoNotOptimize(remainder);
+  }
+}
+BENCHMARK(bm_divide)->DenseRange(0, static_cast<int>(division_pairs.size()) - 1);
+
+// Near the top of the range, where the bisection runs longest; the last is a
+// perfect square (31622776^2), which ends the search on an exact hit.
+void bm_square_root(benchmark::State& state) {
+  const std::array<big_num, 3> roots_of{big_num("999999999999989"),
+                                        big_num("1000000000000000"),
+                                        big_num("999999961946176")};
+  const big_num& n = roots_of[static_cast<std::size_t>(state.range(0))];
+  for (auto _ : state) benchmark::DoNotOptimize(square_root(n));
+}
+BENCHMARK(bm_square_root)->DenseRange(0, 2);
+
+void bm_extract(benchmark::State& state) {
+  std::istringstream in("999999999999989\n");
+  for (auto _ : state) {
+    // Rewind the same buffer rather than building a new stream each time.
+    in.clear();
+    in.seekg(0);
+    big_num n;
+    in >> n;
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(bm_extract);
+
+#if defined(HAVE_PRIMES)
+
+// The full table: PRIME_TABLE names it, else the one the build wrote.
+const char* table_path() {
+  const char* path = std::getenv("PRIME_TABLE");
+  return path != nullptr && *path != '\0' ? path : DEFAULT_PRIME_TABLE;
+}
+
+// The load limit for the largest N in range: isqrt(10^15) + 1.
+big_num full_limit() {
+  return square_root(big_num("1000000000000000")) + 1;
+}
+
+// Gives every element after first back to the element pool.
+void free_list(list_el& first) {
+  list_el* p = first.next;
+  first.next = nullptr;
+  while (p != nullptr) {
+    list_el* const next = p->next;
+    delete p;
+    p = next;
+  }
+}
+
+// Loading the whole table. After the first round the elements come from the
+// pool's free list, so this measures the parse and the list building, not
+// the first touch of fresh memory.
+void bm_load_primes(benchmark::State& state) {
+  const char* path = table_path();
+  const big_num limit = full_limit();
+  std::int64_t elements = 0;
+  for (auto _ : state) {
+    list_el first{};
+    if (load_primes(path, limit, &first) != table_reaches) {
+      state.SkipWithError("the prime table is missing or too short (set PRIME_TABLE)");
+      break;
+    }
+    state.PauseTiming();
+    elements = 0;
+    for (const list_el* p = &first; p != nullptr; p = p->next) ++elements;
+    free_list(first);
+    state.ResumeTiming();
+  }
+  state.counters["elements"] = static_cast<double>(elements);
+}
+BENCHMARK(bm_load_primes)->Unit(benchmark::kMillisecond);
+
+#endif  // HAVE_PRIMES
+
+#if defined(HAVE_PRIMES) && defined(HAVE_FACTORS)
+
+// Swallows everything, so only the trial division is measured.
+class null_buffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Factoring with the full table loaded once: 999999999999989 is the largest
+// prime in range, so every list value is tried; 999997811598563 is
+// 31622741 * 31622743, two primes near the end of the table, so the list is
+// walked almost to its end twice and then, for the quotient 1, once more.
+void bm_print_factors(benchmark::State& state) {
+  static list_el first{};
+  static const int loaded = load_primes(table_path(), full_limit(), &first);
+  if (loaded != table_reaches) {
+    state.SkipWithError("the prime table is missing or too short (set PRIME_TABLE)");
+    return;
+  }
+  const std::array<big_num, 2> worst{big_num("999999999999989"),
+                                     big_num("999997811598563")};
+  const big_num& n = worst[static_cast<std::size_t>(state.range(0))];
+  null_buffer sink;
+  std::ostream out(&sink);
+  for (auto _ : state) print_factors(n, &first, out);
+}
+BENCHMARK(bm_print_factors)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+#endif  // HAVE_PRIMES && HAVE_FACTORS
+
+}  // namespace
