@@ -46,8 +46,8 @@ struct big_num {
   // Limb by limb: hi first, then lo. Integers compare as big_num(integer).
 
   friend constexpr bool operator==(const big_num&, const big_num&) = default;
-  friend constexpr std::strong_ordering operator<=>(const big_num&,
-                                                    const big_num&) = default;
+  friend constexpr std::strong_ordering operator<=>(const big_num& a,
+                                                    const big_num& b) noexcept;
 
   // --- Arithmetic ------------------------------------------------------------
 
@@ -122,6 +122,13 @@ constexpr std::int32_t limb(std::int64_t v) noexcept {
       static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
+// Both limbs in one unsigned key whose order is the limb order: hi first, then
+// lo, each as a signed number. One comparison instead of two and a branch.
+constexpr std::uint64_t order_key(const big_num& a) noexcept {
+  return std::uint64_t{static_cast<std::uint32_t>(a.hi) ^ 0x80000000u} << 32 |
+         (static_cast<std::uint32_t>(a.lo) ^ 0x80000000u);
+}
+
 constexpr bool is_normal(const big_num& a) noexcept {
   return a.hi >= 0 && a.lo >= 0 && a.lo < big_base;
 }
@@ -157,6 +164,10 @@ constexpr big_num::big_num(std::int32_t a) noexcept {
   } else {
     lo = a;
   }
+}
+
+constexpr std::strong_ordering operator<=>(const big_num& a, const big_num& b) noexcept {
+  return big_num_detail::order_key(a) <=> big_num_detail::order_key(b);
 }
 
 constexpr std::int32_t big_num::to_int() const noexcept {

@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <new>
 
@@ -7,9 +8,7 @@
 namespace {
 
 // One decimal digit peeled off the dividend, on a stack whose top holds the
-// most significant of the digits peeled so far. Nodes are recycled through a
-// free list: a worst-case run divides millions of times and would otherwise
-// spend much of that time in the general-purpose allocator.
+// most significant of the digits peeled so far.
 struct digit_el {
   std::int32_t digit;
   digit_el* next;
@@ -18,21 +17,40 @@ struct digit_el {
   static void operator delete(void* p) noexcept;
 };
 
-struct free_digit {
-  free_digit* next;
+// Where digit_el nodes live: one heap block, taken on first use and used as a
+// stack. A division releases its digits in the reverse order it made them, so
+// making and releasing a node is one index step, with no allocator call and
+// no free list to chase; a worst-case run divides millions of times. A node
+// beyond the block's size comes from the general heap; one released out of
+// order simply keeps its slot.
+struct digit_arena {
+  static constexpr std::size_t capacity = 64;  // a division peels at most 19 digits
+  digit_el* nodes = nullptr;
+  std::size_t used = 0;
+
+  bool owns(const void* p) const noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const auto first = reinterpret_cast<std::uintptr_t>(nodes);
+    return nodes != nullptr && at >= first && at < first + capacity * sizeof(digit_el);
+  }
 };
-thread_local free_digit* free_digits = nullptr;
+thread_local digit_arena arena;
 
 void* digit_el::operator new(std::size_t size) {
-  if (free_digit* node = free_digits) {
-    free_digits = node->next;
-    return node;
+  if (arena.used == digit_arena::capacity) return ::operator new(size);
+  if (arena.nodes == nullptr) {
+    arena.nodes =
+        static_cast<digit_el*>(::operator new(digit_arena::capacity * sizeof(digit_el)));
   }
-  return ::operator new(size);
+  return arena.nodes + arena.used++;
 }
 
 void digit_el::operator delete(void* p) noexcept {
-  if (p != nullptr) free_digits = ::new (p) free_digit{free_digits};
+  if (!arena.owns(p)) {
+    ::operator delete(p);
+  } else if (p == arena.nodes + arena.used - 1) {
+    --arena.used;
+  }
 }
 
 // |a| in normal form. Normal values come back unchanged; the negative shapes
@@ -56,36 +74,51 @@ big_num probe(const big_num& d, std::int32_t k) noexcept {
   return {static_cast<std::int32_t>(h), static_cast<std::int32_t>(t % big_base)};
 }
 
-// The bisection behind every quotient digit. product(k) is d * k. The answer k
-// satisfies d*k <= x <= d*(k+1), and [lower, upper] brackets it; every digit is
-// reached within four probes (5, then 2 or 7, ...). Once a probe brackets x
-// the state stops changing, so the search runs its three further probes
-// without a data-dependent branch: the digits of a quotient are as good as
-// random, and a mispredicted branch per probe would cost more than the probe.
-// Outside the precondition 0 <= x < 10 * d the probe bound keeps the search
-// from stalling.
-template <class products>
-std::int32_t bisect(const big_num& x, const products& product, big_num& remainder) noexcept {
+// d * 0 .. d * 10, each with its order key: every quotient digit of a
+// division probes multiples of the same divisor, so they are made once.
+struct multiples {
+  big_num of[11];
+  std::uint64_t key[11];
+
+  explicit multiples(const big_num& d) noexcept {
+    for (std::int32_t k = 0; k <= 10; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      of[i] = probe(d, k);
+      key[i] = big_num_detail::order_key(of[i]);
+    }
+  }
+};
+
+// The bisection behind every quotient digit. The answer k satisfies
+// d*k <= x <= d*(k+1), and [lower, upper] brackets it; every digit is reached
+// within four probes (5, then 2 or 7, ...). Once a probe brackets x the state
+// stops changing, so the search runs its three further probes without a
+// data-dependent branch: the digits of a quotient are as good as random, and
+// a mispredicted branch per probe would cost more than the probe. Outside the
+// precondition 0 <= x < 10 * d the probe bound keeps the search from
+// stalling.
+[[gnu::always_inline]] inline std::int32_t bisect(const big_num& x, const multiples& m,
+                                                  big_num& remainder) noexcept {
+  const std::uint64_t x_key = big_num_detail::order_key(x);
   std::int32_t lower = 0;
   std::int32_t upper = 10;
   std::int32_t k = 5;
-  big_num low = product(k);
-  big_num high = product(k + 1);
   for (int probes = 1; probes < 4; ++probes) {
-    const bool bracketed = (low <= x) & (high >= x);
-    const bool up = high < x;
-    const std::int32_t next = up ? (upper + k) / 2 : (lower + k) / 2;
-    lower = !bracketed & up ? k : lower;
-    upper = !bracketed & !up ? k : upper;
+    const std::uint64_t low = m.key[static_cast<std::size_t>(k)];
+    const std::uint64_t high = m.key[static_cast<std::size_t>(k + 1)];
+    const bool bracketed = (low <= x_key) & (high >= x_key);
+    const bool up = high < x_key;
+    const std::int32_t next = ((up ? upper : lower) + k) / 2;
+    lower = (!bracketed & up) ? k : lower;
+    upper = (!bracketed & !up) ? k : upper;
     k = bracketed ? k : next;
-    low = product(k);
-    high = product(k + 1);
   }
-  if (high == x) {
+  const auto i = static_cast<std::size_t>(k);
+  if (m.key[i + 1] == x_key) {
     remainder = big_num{};
     return k + 1;
   }
-  remainder = x - low;
+  remainder = x - m.of[i];
   return k;
 }
 
@@ -108,7 +141,7 @@ inline std::int32_t drop_normal(big_num& a) noexcept {
 }  // namespace
 
 std::int32_t quotient_digit(big_num x, big_num d, big_num& remainder) noexcept {
-  return bisect(x, [&d](std::int32_t k) { return probe(d, k); }, remainder);
+  return bisect(x, multiples(d), remainder);
 }
 
 big_num divide(const big_num& dividend, big_num divisor, big_num& remainder) {
@@ -134,23 +167,17 @@ big_num divide(const big_num& dividend, big_num divisor, big_num& remainder) {
     top = new digit_el{drop_normal(e), top};
   }
 
-  // Every quotient digit probes multiples of the same divisor: make d * 0 ..
-  // d * 10 once rather than at every probe.
-  big_num multiples[11];
-  for (std::int32_t k = 1; k <= 10; ++k) multiples[k] = probe(d, k);
-  const auto product = [&multiples](std::int32_t k) {
-    return multiples[static_cast<std::size_t>(k)];
-  };
+  const multiples m(d);
 
   // Bring the digits back one by one. Invariant: e < d before a digit is
   // appended, so e * 10 + digit < 10 * d and each quotient digit is 0..9; the
   // remainder of a probe is e - d * k, never negative.
-  big_num q = bisect(e, product, e);
+  big_num q = bisect(e, m, e);
   while (top != nullptr) {
     digit_el* t = top;
     e = shift_in(e, t->digit);
     top = t->next;
-    q = shift_in(q, bisect(e, product, e));
+    q = shift_in(q, bisect(e, m, e));
     delete t;
   }
   remainder = e;

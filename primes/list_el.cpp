@@ -4,36 +4,56 @@
 #include <memory>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
-// Elements are carved from blocks of this many; freed elements are kept for
-// reuse. Every block stays linked from `blocks`, so the elements a program
-// keeps to its end are never reported as leaked.
-constexpr std::size_t block_elements = 16384;
+// Elements are carved from 2 MiB blocks, aligned so that the kernel can back
+// each with one huge page: a full table fills sixteen of them, and faulting
+// that memory in 4 KiB pages would cost as much as parsing the file. Freed
+// elements are kept for reuse. Every block stays linked from `blocks`, so the
+// elements a program keeps to its end are never reported as leaked.
+constexpr std::size_t block_bytes = std::size_t{1} << 21;
 
 struct block {
   block* older;
-  alignas(list_el) unsigned char storage[block_elements * sizeof(list_el)];
+  alignas(list_el) unsigned char storage[block_bytes - sizeof(list_el)];
+};
+static_assert(sizeof(block) <= block_bytes);
+constexpr std::size_t block_elements = sizeof(block::storage) / sizeof(list_el);
+
+struct free_element {
+  free_element* next;
 };
 
 struct element_pool {
   block* blocks = nullptr;
   std::size_t used = block_elements;  // elements handed out of the newest block
-  void* free_list = nullptr;
+  free_element* free_list = nullptr;
 };
 
 thread_local element_pool pool;
+
+block* new_block() {
+  void* p = ::operator new (block_bytes, std::align_val_t{block_bytes});
+#if defined(MADV_HUGEPAGE)
+  ::madvise(p, block_bytes, MADV_HUGEPAGE);  // a hint: failure costs only speed
+#endif
+  return static_cast<block*>(p);
+}
 
 }  // namespace
 
 void* list_el::operator new(std::size_t size) {
   if (size != sizeof(list_el)) return ::operator new(size);
-  if (void* p = pool.free_list) {
-    pool.free_list = *static_cast<void**>(p);
-    return p;
+  if (free_element* e = pool.free_list) {
+    pool.free_list = e->next;
+    return e;
   }
   if (pool.used == block_elements) {
-    auto* b = static_cast<block*>(::operator new(sizeof(block)));
+    block* b = new_block();
     b->older = pool.blocks;
     pool.blocks = b;
     pool.used = 0;
@@ -42,9 +62,7 @@ void* list_el::operator new(std::size_t size) {
 }
 
 void list_el::operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  *static_cast<void**>(p) = pool.free_list;
-  pool.free_list = p;
+  if (p != nullptr) pool.free_list = ::new (p) free_element{pool.free_list};
 }
 
 void read_field(std::string_view line, int i, big_num& p) {
