@@ -1,5 +1,4 @@
 #include <cstddef>
-#include <cstdint>
 #include <iostream>
 #include <new>
 
@@ -8,7 +7,10 @@
 namespace {
 
 // One decimal digit peeled off the dividend, on a stack whose top holds the
-// most significant of the digits peeled so far.
+// most significant of the digits peeled so far. Released nodes wait on a free
+// list for the next division: a worst-case run divides millions of times, and
+// each division would otherwise call the general-purpose allocator for every
+// digit.
 struct digit_el {
   std::int32_t digit;
   digit_el* next;
@@ -17,40 +19,21 @@ struct digit_el {
   static void operator delete(void* p) noexcept;
 };
 
-// Where digit_el nodes live: one heap block, taken on first use and used as a
-// stack. A division releases its digits in the reverse order it made them, so
-// making and releasing a node is one index step, with no allocator call and
-// no free list to chase; a worst-case run divides millions of times. A node
-// beyond the block's size comes from the general heap; one released out of
-// order simply keeps its slot.
-struct digit_arena {
-  static constexpr std::size_t capacity = 64;  // a division peels at most 19 digits
-  digit_el* nodes = nullptr;
-  std::size_t used = 0;
-
-  bool owns(const void* p) const noexcept {
-    const auto at = reinterpret_cast<std::uintptr_t>(p);
-    const auto first = reinterpret_cast<std::uintptr_t>(nodes);
-    return nodes != nullptr && at >= first && at < first + capacity * sizeof(digit_el);
-  }
+struct free_digit {
+  free_digit* next;
 };
-thread_local digit_arena arena;
+thread_local free_digit* free_digits = nullptr;
 
 void* digit_el::operator new(std::size_t size) {
-  if (arena.used == digit_arena::capacity) return ::operator new(size);
-  if (arena.nodes == nullptr) {
-    arena.nodes =
-        static_cast<digit_el*>(::operator new(digit_arena::capacity * sizeof(digit_el)));
+  if (free_digit* node = free_digits) {
+    free_digits = node->next;
+    return node;
   }
-  return arena.nodes + arena.used++;
+  return ::operator new(size);
 }
 
 void digit_el::operator delete(void* p) noexcept {
-  if (!arena.owns(p)) {
-    ::operator delete(p);
-  } else if (p == arena.nodes + arena.used - 1) {
-    --arena.used;
-  }
+  if (p != nullptr) free_digits = ::new (p) free_digit{free_digits};
 }
 
 // |a| in normal form. Normal values come back unchanged; the negative shapes
@@ -80,11 +63,36 @@ struct multiples {
   big_num of[11];
   std::uint64_t key[11];
 
+  // The products are independent of one another, so they are computed side
+  // by side rather than each from the one before.
   explicit multiples(const big_num& d) noexcept {
+    for (std::int32_t k = 0; k <= 10; ++k) set(k, probe(d, k));
+  }
+
+ private:
+  void set(std::int32_t k, const big_num& v) noexcept {
+    of[static_cast<std::size_t>(k)] = v;
+    key[static_cast<std::size_t>(k)] = big_num_detail::order_key(v);
+  }
+};
+
+// For normal values (and `beyond`) the limbs side by side already order as
+// the values do: the key needs no sign adjustment, and gives its limbs back.
+constexpr std::uint64_t normal_key(const big_num& a) noexcept {
+  return std::uint64_t{static_cast<std::uint32_t>(a.hi)} << 32 |
+         static_cast<std::uint32_t>(a.lo);
+}
+
+// The keys of d * 0 .. d * 10 for a normal d, made once per division: every
+// quotient digit probes multiples of the same divisor. The products are
+// independent of one another, so they are computed side by side rather than
+// each from the one before.
+struct ascending_multiples {
+  std::uint64_t key[11];
+
+  explicit ascending_multiples(const big_num& d) noexcept {
     for (std::int32_t k = 0; k <= 10; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      of[i] = probe(d, k);
-      key[i] = big_num_detail::order_key(of[i]);
+      key[static_cast<std::size_t>(k)] = normal_key(probe(d, k));
     }
   }
 };
@@ -97,8 +105,7 @@ struct multiples {
 // a mispredicted branch per probe would cost more than the probe. Outside the
 // precondition 0 <= x < 10 * d the probe bound keeps the search from
 // stalling.
-[[gnu::always_inline]] inline std::int32_t bisect(const big_num& x, const multiples& m,
-                                                  big_num& remainder) noexcept {
+std::int32_t bisect(const big_num& x, const multiples& m, big_num& remainder) noexcept {
   const std::uint64_t x_key = big_num_detail::order_key(x);
   std::int32_t lower = 0;
   std::int32_t upper = 10;
@@ -108,7 +115,7 @@ struct multiples {
     const std::uint64_t high = m.key[static_cast<std::size_t>(k + 1)];
     const bool bracketed = (low <= x_key) & (high >= x_key);
     const bool up = high < x_key;
-    const std::int32_t next = ((up ? upper : lower) + k) / 2;
+    const std::int32_t next = ((up ? upper : lower) + k) >> 1;  // both >= 0
     lower = (!bracketed & up) ? k : lower;
     upper = (!bracketed & !up) ? k : upper;
     k = bracketed ? k : next;
@@ -122,11 +129,56 @@ struct multiples {
   return k;
 }
 
+// The same bisection inside a division, where d is normal and its multiples
+// ascend. From the fixed start (k = 5 in [0, 10]) the rule above can only run
+// 5, 7, 8, 9 or 5, 7, 6 or 5, 2, 3, 4 or 5, 2, 1, 0, so the multiples of each
+// probe are chosen from those paths by the outcomes so far, out of values
+// already loaded: each probe then waits on a comparison, not on a load whose
+// address waited for the probe before. The digits and remainders equal
+// bisect's.
+[[gnu::always_inline]] inline std::int32_t bisect_ascending(const big_num& x,
+                                                            const ascending_multiples& m,
+                                                            big_num& remainder) noexcept {
+  const std::uint64_t(&key)[11] = m.key;
+  const std::uint64_t x_key = normal_key(x);
+  std::int32_t k = 5;
+  std::uint64_t low = key[5];
+  std::uint64_t high = key[6];
+  bool done = (low <= x_key) & (high >= x_key);
+  const bool up1 = high < x_key;
+  const auto probe_next = [&](std::int32_t next_k, std::uint64_t next_low,
+                              std::uint64_t next_high) {
+    k = done ? k : next_k;
+    low = done ? low : next_low;
+    high = done ? high : next_high;
+    done = (low <= x_key) & (high >= x_key);
+  };
+  probe_next(up1 ? 7 : 2, up1 ? key[7] : key[2], up1 ? key[8] : key[3]);
+  const bool up2 = high < x_key;
+  probe_next(up1 ? (up2 ? 8 : 6) : (up2 ? 3 : 1),
+             up1 ? (up2 ? key[8] : key[6]) : (up2 ? key[3] : key[1]),
+             up1 ? (up2 ? key[9] : key[7]) : (up2 ? key[4] : key[2]));
+  probe_next(up1 ? 9 : (up2 ? 4 : 0), up1 ? key[9] : (up2 ? key[4] : key[0]),
+             up1 ? key[10] : (up2 ? key[5] : key[1]));
+  if (high == x_key) {
+    remainder = big_num{};
+    return k + 1;
+  }
+  // x - d * k, both normal, with d * k <= x; the limbs of d * k come back out
+  // of its key, and the borrow is taken by mask: it is as random as the digits.
+  std::int32_t lo = x.lo - static_cast<std::int32_t>(static_cast<std::uint32_t>(low));
+  const std::int32_t hi = x.hi - static_cast<std::int32_t>(low >> 32);
+  const std::int32_t borrow = lo >> 31;  // -1 when lo < 0
+  lo += borrow & big_base;
+  remainder = big_num{hi + borrow, lo};
+  return k;
+}
+
 // a * 10 + digit for a normal a whose result is in range.
 constexpr big_num shift_in(const big_num& a, std::int32_t digit) noexcept {
-  const std::int32_t t = a.lo * 10 + digit;  // < 10^9
-  const std::int32_t carry = t / big_base;
-  return {a.hi * 10 + carry, t - carry * big_base};
+  const auto t = static_cast<std::uint32_t>(a.lo * 10 + digit);  // < 10^9
+  const auto carry = static_cast<std::int32_t>(t / big_base);
+  return {a.hi * 10 + carry, static_cast<std::int32_t>(t) - carry * big_base};
 }
 
 // drop_digit for a normal value: the same result in unsigned arithmetic.
@@ -167,17 +219,17 @@ big_num divide(const big_num& dividend, big_num divisor, big_num& remainder) {
     top = new digit_el{drop_normal(e), top};
   }
 
-  const multiples m(d);
+  const ascending_multiples m(d);
 
   // Bring the digits back one by one. Invariant: e < d before a digit is
   // appended, so e * 10 + digit < 10 * d and each quotient digit is 0..9; the
   // remainder of a probe is e - d * k, never negative.
-  big_num q = bisect(e, m, e);
+  big_num q = bisect_ascending(e, m, e);
   while (top != nullptr) {
     digit_el* t = top;
     e = shift_in(e, t->digit);
     top = t->next;
-    q = shift_in(q, bisect(e, m, e));
+    q = shift_in(q, bisect_ascending(e, m, e));
     delete t;
   }
   remainder = e;
