@@ -61,8 +61,12 @@ void* list_el::operator new(std::size_t size) {
   return pool.blocks->storage + sizeof(list_el) * pool.used++;
 }
 
-void list_el::operator delete(void* p) noexcept {
-  if (p != nullptr) pool.free_list = ::new (p) free_element{pool.free_list};
+void list_el::operator delete(void* p, std::size_t size) noexcept {
+  if (size != sizeof(list_el)) {
+    ::operator delete(p);
+  } else if (p != nullptr) {
+    pool.free_list = ::new (p) free_element{pool.free_list};
+  }
 }
 
 void read_field(std::string_view line, int i, big_num& p) {

@@ -14,7 +14,7 @@ struct list_el {
   list_el* next = nullptr;
 
   static void* operator new(std::size_t size);
-  static void operator delete(void* p) noexcept;
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 // Result codes of load_primes.
