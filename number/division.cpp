@@ -129,6 +129,19 @@ std::int32_t bisect(const big_num& x, const multiples& m, big_num& remainder) no
   return k;
 }
 
+// c ? a : b as a conditional move. The outcomes of a quotient digit's probes
+// are as random as the digits, and a compiler left to itself turns most of
+// these choices into branches that then mispredict.
+template <class T>
+[[gnu::always_inline]] inline T select(bool c, T a, T b) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__)
+  __asm__("testb %1, %1\n\tcmovne %2, %0" : "+r"(b) : "q"(c), "r"(a) : "cc");
+  return b;
+#else
+  return c ? a : b;
+#endif
+}
+
 // The same bisection inside a division, where d is normal and its multiples
 // ascend. From the fixed start (k = 5 in [0, 10]) the rule above can only run
 // 5, 7, 8, 9 or 5, 7, 6 or 5, 2, 3, 4 or 5, 2, 1, 0, so the multiples of each
@@ -148,18 +161,19 @@ std::int32_t bisect(const big_num& x, const multiples& m, big_num& remainder) no
   const bool up1 = high < x_key;
   const auto probe_next = [&](std::int32_t next_k, std::uint64_t next_low,
                               std::uint64_t next_high) {
-    k = done ? k : next_k;
-    low = done ? low : next_low;
-    high = done ? high : next_high;
+    k = select(done, k, next_k);
+    low = select(done, low, next_low);
+    high = select(done, high, next_high);
     done = (low <= x_key) & (high >= x_key);
   };
-  probe_next(up1 ? 7 : 2, up1 ? key[7] : key[2], up1 ? key[8] : key[3]);
+  probe_next(select(up1, 7, 2), select(up1, key[7], key[2]), select(up1, key[8], key[3]));
   const bool up2 = high < x_key;
-  probe_next(up1 ? (up2 ? 8 : 6) : (up2 ? 3 : 1),
-             up1 ? (up2 ? key[8] : key[6]) : (up2 ? key[3] : key[1]),
-             up1 ? (up2 ? key[9] : key[7]) : (up2 ? key[4] : key[2]));
-  probe_next(up1 ? 9 : (up2 ? 4 : 0), up1 ? key[9] : (up2 ? key[4] : key[0]),
-             up1 ? key[10] : (up2 ? key[5] : key[1]));
+  probe_next(select(up1, select(up2, 8, 6), select(up2, 3, 1)),
+             select(up1, select(up2, key[8], key[6]), select(up2, key[3], key[1])),
+             select(up1, select(up2, key[9], key[7]), select(up2, key[4], key[2])));
+  probe_next(select(up1, 9, select(up2, 4, 0)),
+             select(up1, key[9], select(up2, key[4], key[0])),
+             select(up1, key[10], select(up2, key[5], key[1])));
   if (high == x_key) {
     remainder = big_num{};
     return k + 1;
