@@ -2,6 +2,7 @@
 
 void print_factors(big_num n, const list_el* first, std::ostream& out) {
   if (n == 0) return;  // every value divides 0: there is nothing to write
+  if (n == 1) return;  // no value tried (all are at least 2) divides 1
   const list_el* cur = first;
   big_num quotient;
   big_num remainder;

@@ -1,6 +1,7 @@
 #include "list_el.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -89,7 +90,9 @@ struct file_closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The table file read in large blocks straight into our own buffer.
+// The table file read in large blocks straight into our own buffer, each
+// followed by a NUL sentinel: a scan for digits stops there without testing
+// for the block's end at every byte.
 class table_blocks {
  public:
   explicit table_blocks(std::FILE* f) : file_(f) {}
@@ -98,6 +101,7 @@ class table_blocks {
   // read error.
   bool next(const char*& pos, const char*& end) {
     const std::size_t n = std::fread(buffer_.get(), 1, buffer_size, file_);
+    buffer_[n] = '\0';
     pos = buffer_.get();
     end = pos + n;
     return n > 0;
@@ -105,9 +109,10 @@ class table_blocks {
   bool failed() const { return std::ferror(file_) != 0; }
 
  private:
-  static constexpr std::size_t buffer_size = std::size_t{1} << 18;
+  static constexpr std::size_t buffer_size = std::size_t{1} << 20;
   std::FILE* file_;
-  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(buffer_size);
+  std::unique_ptr<char[]> buffer_ =
+      std::make_unique_for_overwrite<char[]>(buffer_size + 1);
 };
 
 }  // namespace
@@ -121,8 +126,7 @@ int load_primes(const char* file_name, big_num limit, list_el* first) {
   // One pass over the bytes, with carriage returns skipped wherever they are.
   // A field starts wherever a line still has text: a tab ends it and a line
   // feed ends the line, so a trailing tab or an empty line starts no field.
-  // s is the last value read (-1 once a line has no further field); reading
-  // stops at the first value >= limit or at the end of the file.
+  // Reading stops at the first value >= limit or at the end of the file.
   enum class at { header, field_start, in_field };
   at state = at::header;
   big_num s = 0;  // the last value stored, or -1 after a line ran out of fields
@@ -137,35 +141,50 @@ int load_primes(const char* file_name, big_num limit, list_el* first) {
     } else {
       cur->next = nullptr;
     }
+    return s < limit;
   };
-  const char* pos = nullptr;
+  const char* p = nullptr;
   const char* end = nullptr;
-  while (s < limit && blocks.next(pos, end)) {
-    for (; pos != end; ++pos) {
-      const char c = *pos;
-      if (c == '\r') continue;
-      if (state == at::in_field) {
-        if (c != '\t' && c != '\n') {
-          append_digit(field, digit_value(c));
+  while (s < limit && blocks.next(p, end)) {
+    if (state == at::header) {
+      // The header, whatever its length, is not used.
+      p = static_cast<const char*>(
+          std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (p == nullptr) continue;
+      ++p;
+      state = at::field_start;
+    }
+    for (;;) {
+      if (state == at::field_start) {
+        if (p == end) break;
+        const char c = *p;
+        if (c == '\r' || c == '\n') {
+          if (c == '\n') s = -1;  // the line has no further field
+          ++p;
           continue;
         }
-        store();
-        if (!(s < limit)) break;
+        field = 0;
+        state = at::in_field;
+        if (c == '\t') {
+          ++p;
+          if (!store()) break;  // an empty field
+          state = at::field_start;
+          continue;
+        }
+      }
+      // The digits of the field, up to the first other byte or the sentinel.
+      for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10;
+           ++p) {
+        append_digit(field, static_cast<std::int32_t>(digit));
+      }
+      if (p == end) break;
+      const char c = *p++;
+      if (c == '\t' || c == '\n') {
+        if (!store()) break;
         state = at::field_start;
         if (c == '\n') s = -1;
-      } else if (state == at::field_start) {
-        field = 0;
-        if (c == '\n') {
-          s = -1;
-        } else if (c == '\t') {
-          store();  // an empty field
-          if (!(s < limit)) break;
-        } else {
-          append_digit(field, digit_value(c));
-          state = at::in_field;
-        }
-      } else if (c == '\n') {
-        state = at::field_start;  // the header, whatever its length, is not used
+      } else if (c != '\r') {
+        append_digit(field, 0);  // any other byte counts as the digit 0
       }
     }
   }
