@@ -129,16 +129,36 @@ std::int32_t bisect(const big_num& x, const multiples& m, big_num& remainder) no
   return k;
 }
 
-// c ? a : b as a conditional move. The outcomes of a quotient digit's probes
-// are as random as the digits, and a compiler left to itself turns most of
-// these choices into branches that then mispredict.
-template <class T>
-[[gnu::always_inline]] inline T select(bool c, T a, T b) noexcept {
+// One probe of the bisection: its digit and the keys of d * k, d * (k + 1).
+struct probe_state {
+  std::int32_t k;
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+// s = a when c is `when`, as conditional moves. The outcomes of a quotient
+// digit's probes are as random as the digits, and a compiler left to itself
+// turns most of these choices into branches that then mispredict.
+template <bool when>
+[[gnu::always_inline]] inline void move_if(bool c, probe_state& s,
+                                           const probe_state& a) noexcept {
 #if defined(__x86_64__) && defined(__GNUC__)
-  __asm__("testb %1, %1\n\tcmovne %2, %0" : "+r"(b) : "q"(c), "r"(a) : "cc");
-  return b;
+  if constexpr (when) {
+    __asm__(
+        "testb %[c], %[c]\n\tcmovne %[ak], %[k]\n\tcmovne %[al], %[l]\n\tcmovne %[ah], "
+        "%[h]"
+        : [k] "+r"(s.k), [l] "+r"(s.low), [h] "+r"(s.high)
+        : [c] "q"(c), [ak] "r"(a.k), [al] "r"(a.low), [ah] "r"(a.high)
+        : "cc");
+  } else {
+    __asm__(
+        "testb %[c], %[c]\n\tcmove %[ak], %[k]\n\tcmove %[al], %[l]\n\tcmove %[ah], %[h]"
+        : [k] "+r"(s.k), [l] "+r"(s.low), [h] "+r"(s.high)
+        : [c] "q"(c), [ak] "r"(a.k), [al] "r"(a.low), [ah] "r"(a.high)
+        : "cc");
+  }
 #else
-  return c ? a : b;
+  if (c == when) s = a;
 #endif
 }
 
@@ -154,38 +174,44 @@ template <class T>
                                                             big_num& remainder) noexcept {
   const std::uint64_t(&key)[11] = m.key;
   const std::uint64_t x_key = normal_key(x);
-  std::int32_t k = 5;
-  std::uint64_t low = key[5];
-  std::uint64_t high = key[6];
-  bool done = (low <= x_key) & (high >= x_key);
-  const bool up1 = high < x_key;
-  const auto probe_next = [&](std::int32_t next_k, std::uint64_t next_low,
-                              std::uint64_t next_high) {
-    k = select(done, k, next_k);
-    low = select(done, low, next_low);
-    high = select(done, high, next_high);
-    done = (low <= x_key) & (high >= x_key);
+  const auto at = [&key](std::int32_t k) -> probe_state {
+    return {k, key[static_cast<std::size_t>(k)], key[static_cast<std::size_t>(k + 1)]};
   };
-  probe_next(select(up1, 7, 2), select(up1, key[7], key[2]), select(up1, key[8], key[3]));
-  const bool up2 = high < x_key;
-  probe_next(select(up1, select(up2, 8, 6), select(up2, 3, 1)),
-             select(up1, select(up2, key[8], key[6]), select(up2, key[3], key[1])),
-             select(up1, select(up2, key[9], key[7]), select(up2, key[4], key[2])));
-  probe_next(select(up1, 9, select(up2, 4, 0)),
-             select(up1, key[9], select(up2, key[4], key[0])),
-             select(up1, key[10], select(up2, key[5], key[1])));
-  if (high == x_key) {
+  probe_state p = at(5);
+  bool done = (p.low <= x_key) & (p.high >= x_key);
+  const bool up1 = p.high < x_key;
+
+  probe_state next = at(2);
+  move_if<true>(up1, next, at(7));
+  move_if<false>(done, p, next);
+  done = (p.low <= x_key) & (p.high >= x_key);
+  const bool up2 = p.high < x_key;
+
+  next = at(1);
+  move_if<true>(up2, next, at(3));
+  probe_state upper_half = at(6);
+  move_if<true>(up2, upper_half, at(8));
+  move_if<true>(up1, next, upper_half);
+  move_if<false>(done, p, next);
+  done = (p.low <= x_key) & (p.high >= x_key);
+
+  next = at(0);
+  move_if<true>(up2, next, at(4));
+  move_if<true>(up1, next, at(9));
+  move_if<false>(done, p, next);
+
+  if (p.high == x_key) {
     remainder = big_num{};
-    return k + 1;
+    return p.k + 1;
   }
   // x - d * k, both normal, with d * k <= x; the limbs of d * k come back out
   // of its key, and the borrow is taken by mask: it is as random as the digits.
-  std::int32_t lo = x.lo - static_cast<std::int32_t>(static_cast<std::uint32_t>(low));
-  const std::int32_t hi = x.hi - static_cast<std::int32_t>(low >> 32);
+  std::int32_t lo = x.lo - static_cast<std::int32_t>(static_cast<std::uint32_t>(p.low));
+  const std::int32_t hi = x.hi - static_cast<std::int32_t>(p.low >> 32);
   const std::int32_t borrow = lo >> 31;  // -1 when lo < 0
   lo += borrow & big_base;
   remainder = big_num{hi + borrow, lo};
-  return k;
+  return p.k;
 }
 
 // a * 10 + digit for a normal a whose result is in range.
