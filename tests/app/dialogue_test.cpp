@@ -12,46 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include "dialogue_texts.h"
 #include "factors.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string intro =
-    "Questo programma scompone un numero N nei suoi fattori primi. \n\n"
-    "Inserisci il valore di N: ";
-const std::string closing = "Inserire un carattere e premere invio per terminare... ";
-
-std::string factors_text(const std::string& n, const std::string& factors) {
-  return intro + "I fattori primi di " + n + " sono: " + factors + "\n\n" + closing;
-}
-std::string too_short_text(const std::string& n) {
-  return intro +
-         "Nel file numeriPrimi.txt non ci sono abbastanza numeri primi per calcolare i "
-         "fattori di " +
-         n + ". \n Calcolare piu' numeri primi e poi ripetere l'operazione. \n " +
-         closing;
-}
-const std::string missing_text =
-    intro +
-    "\n Il file numeriPrimi.txt non e'  stato trovato. Creare prima il file "
-    "numeriPrimi.txt. " +
-    closing;
-const std::string range_text =
-    intro + "Il valore di N deve essere compreso tra 1 e 1000000000000000. \n " + closing;
-
-// Primes up to 101: enough for every N below 101^2.
-const std::string small_table =
-    "Numeri primi\n"
-    "2\t3\t5\t7\t11\t13\t17\t19\t23\t29\n"
-    "31\t37\t41\t43\t47\t53\t59\t61\t67\t71\n"
-    "73\t79\t83\t89\t97\t101\n";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using namespace dialogue_texts;
 
 struct outcome {
   std::string out;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+// The table file a fuzz target hands to the program: one per process, under
+// /tmp with the process id in its name, rewritten for every input and removed
+// when the process ends normally.
+class temp_table {
+ public:
+  explicit temp_table(const char* name)
+      : path_("/tmp/" + std::string(name) + "_" + std::to_string(::getpid()) + ".txt") {}
+  ~temp_table() { std::remove(path_.c_str()); }
+  temp_table(const temp_table&) = delete;
+  temp_table& operator=(const temp_table&) = delete;
+
+  const char* write(std::string_view content) const {
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    if (f == nullptr ||
+        std::fwrite(content.data(), 1, content.size(), f) != content.size() ||
+        std::fclose(f) != 0) {
+      std::perror(path_.c_str());
+      std::abort();
+    }
+    return path_.c_str();
+  }
+
+ private:
+  std::string path_;
+};

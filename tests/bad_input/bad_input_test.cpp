@@ -1,0 +1,348 @@
+// The real prime_factors executable on bad and awkward input: each row runs in
+// a temporary folder of its own with its own standard input and table, and
+// must write exactly the expected standard output, exit with status 0 and
+// leave standard error empty.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dialogue_texts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace dialogue_texts;
+// Few values, but the last one reaches the limit of every N up to 10^15.
+const std::string wide_table = "Numeri primi\n2\t3\t5\t99999999\n";
+
+std::string repeat(const std::string& s, int times) {
+  std::string r;
+  for (int i = 0; i < times; ++i) r += s;
+  return r;
+}
+
+enum class table_kind { file, missing, directory };
+enum class input_kind { file, dev_null, closed };
+
+struct row {
+  std::string name;
+  std::string input;  // standard input
+  std::string want;   // the whole standard output
+  std::string table = small_table;
+  table_kind table_as = table_kind::file;
+  input_kind input_as = input_kind::file;
+};
+
+class bad_input : public testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() /
+            ("bad_input_" + std::to_string(::getpid()) + "_" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base_);
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  // Runs the program once in a folder of the row's own and checks all it left.
+  void expect_row(const row& r) {
+    SCOPED_TRACE(r.name);
+    const fs::path dir = base_ / std::to_string(runs_++);
+    fs::create_directories(dir);
+    const fs::path table = dir / "numeriPrimi.txt";
+    if (r.table_as == table_kind::file) {
+      std::ofstream(table, std::ios::binary) << r.table;
+    } else if (r.table_as == table_kind::directory) {
+      fs::create_directory(table);
+    }
+    std::ofstream(dir / "in", std::ios::binary) << r.input;
+    const char* redirect = r.input_as == input_kind::file       ? "< in"
+                           : r.input_as == input_kind::dev_null ? "< /dev/null"
+                                                                : "<&-";
+    // timeout bounds a hang; it would show as status 124.
+    const std::string command = "cd '" + dir.string() + "' && timeout 120 '" +
+                                PRIME_FACTORS_EXE + "' " + redirect + " > out 2> err";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "raw status " << raw;
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(slurp(dir / "out"), r.want);
+    EXPECT_EQ(slurp(dir / "err"), "");
+    fs::remove_all(dir);
+  }
+
+  fs::path base_;
+  int runs_ = 0;
+};
+
+TEST_F(bad_input, standard_input) {
+  const row rows[] = {
+      {.name = "empty input", .input = "", .want = range_text},
+      {.name = "end of input at once (/dev/null)",
+       .input = "",
+       .want = range_text,
+       .input_as = input_kind::dev_null},
+      {.name = "standard input closed",
+       .input = "",
+       .want = range_text,
+       .input_as = input_kind::closed},
+      {.name = "a blank line", .input = "\n\n", .want = range_text},
+      {.name = "leading spaces", .input = "  12\n\n", .want = range_text},
+      {.name = "a leading tab", .input = "\t12\n\n", .want = range_text},
+      {.name = "a plus sign", .input = "+7\n\n", .want = range_text},
+      {.name = "a minus sign", .input = "-7\n\n", .want = range_text},
+      {.name = "letters", .input = "abc\n\n", .want = range_text},
+      // The e ends the number: N is 1, which has no prime factors.
+      {.name = "1e3", .input = "1e3\n", .want = factors_text("1", "")},
+      {.name = "a space inside the number",
+       .input = "1 2\n",
+       .want = factors_text("1", "")},
+      {.name = "a number followed by letters",
+       .input = "30xyz\n",
+       .want = factors_text("30", "2  3  5  ")},
+      {.name = "CR LF", .input = "12\r\n", .want = factors_text("12", "2  2  3  ")},
+      {.name = "no line end", .input = "12", .want = factors_text("12", "2  2  3  ")},
+      {.name = "leading zeros",
+       .input = "0012\n\n",
+       .want = factors_text("12", "2  2  3  ")},
+      {.name = "fifty leading zeros",
+       .input = std::string(50, '0') + "97\n\n",
+       .want = factors_text("97", "97")},
+      {.name = "0", .input = "0\n\n", .want = range_text},
+      {.name = "1", .input = "1\n\n", .want = factors_text("1", "")},
+      {.name = "10^8, where the low limb ends",
+       .input = "100000000\n\n",
+       .want = factors_text("100000000", repeat("2  ", 8) + repeat("5  ", 8)),
+       .table = wide_table},
+      {.name = "10^15",
+       .input = "1000000000000000\n\n",
+       .want = factors_text("1000000000000000", repeat("2  ", 15) + repeat("5  ", 15)),
+       .table = wide_table},
+      {.name = "10^15 with a table too short for it",
+       .input = "1000000000000000\n\n",
+       .want = too_short_text("1000000000000000")},
+      {.name = "10^15 + 1", .input = "1000000000000001\n\n", .want = range_text},
+      {.name = "2^64 + 1", .input = "18446744073709551617\n\n", .want = range_text},
+      {.name = "a run of 10 000 digits",
+       .input = std::string(10000, '9') + "\n\n",
+       .want = range_text},
+      {.name = "a NUL byte before the number",
+       .input = std::string("\0"
+                            "12\n",
+                            4),
+       .want = range_text},
+      {.name = "a NUL byte after the number",
+       .input = std::string("12\0\n", 4),
+       .want = factors_text("12", "2  2  3  ")},
+  };
+  for (const row& r : rows) expect_row(r);
+}
+
+TEST_F(bad_input, table) {
+  const row rows[] = {
+      {.name = "missing table",
+       .input = "12\n\n",
+       .want = missing_text,
+       .table_as = table_kind::missing},
+      {.name = "a directory in its place",
+       .input = "12\n\n",
+       .want = missing_text,
+       .table_as = table_kind::directory},
+      {.name = "a missing table is not opened for N out of range",
+       .input = "0\n\n",
+       .want = range_text,
+       .table_as = table_kind::missing},
+      {.name = "empty table",
+       .input = "12\n\n",
+       .want = too_short_text("12"),
+       .table = ""},
+      {.name = "header only",
+       .input = "12\n\n",
+       .want = too_short_text("12"),
+       .table = "Numeri primi\n"},
+      {.name = "header only, no line end",
+       .input = "12\n\n",
+       .want = too_short_text("12"),
+       .table = "Numeri primi"},
+      {.name = "CR LF",
+       .input = "35\n\n",
+       .want = factors_text("35", "5  7  "),
+       .table = "Numeri primi\r\n2\t3\t5\t7\r\n11\r\n"},
+      // 1\r3 is 13, not 103: carriage returns are dropped wherever they are.
+      {.name = "a carriage return inside a value",
+       .input = "221\n\n",
+       .want = factors_text("221", "13  17  "),
+       .table = "h\n1\r3\t17\n"},
+      {.name = "blank lines",
+       .input = "35\n\n",
+       .want = factors_text("35", "5  7  "),
+       .table = "h\n\n\n2\t3\n\n5\t7\n\n"},
+      {.name = "a leading tab",
+       .input = "35\n\n",
+       .want = factors_text("35", "5  7  "),
+       .table = "h\n\t2\t3\n\t5\t7\n"},
+      {.name = "two tabs in a row and trailing tabs",
+       .input = "35\n\n",
+       .want = factors_text("35", "5  7  "),
+       .table = "h\n2\t\t3\t\n5\t\t7\t\n"},
+      {.name = "no line end after the last value",
+       .input = "35\n\n",
+       .want = factors_text("35", "5  7  "),
+       .table = "h\n2\t3\t5\t7"},
+      {.name = "values 0 and 1",
+       .input = "6\n\n",
+       .want = factors_text("6", "2  3  "),
+       .table = "h\n0\t1\t0\t1\t2\t3\n"},
+      // 2^64 + 5 saturates, far above the limit 6; wrapped, it would be 5.
+      {.name = "an over-long value",
+       .input = "25\n\n",
+       .want = factors_text("25", "25"),
+       .table = "h\n2\t3\t18446744073709551621\t5\n"},
+      {.name = "a letter in a value counts as the digit 0",
+       .input = "10\n\n",
+       .want = factors_text("10", "10  "),
+       .table = "h\n1a\t3\n"},
+      {.name = "values not ascending",
+       .input = "30\n\n",
+       .want = factors_text("30", "5  3  2  "),
+       .table = "h\n5\t3\t2\t11\n"},
+      // The list stops at 7, the first value >= 7 = isqrt(42) + 1.
+      {.name = "a first value already at the limit",
+       .input = "42\n\n",
+       .want = factors_text("42", "7  6"),
+       .table = "h\n7\t2\t3\n"},
+      {.name = "a first line of primes is the header",
+       .input = "12\n\n",
+       .want = factors_text("12", "12"),
+       .table = "2\t3\t5\t7\n11\t13\n"},
+      {.name = "the limit is isqrt(N) + 1: 48 reaches it",
+       .input = "48\n\n",
+       .want = factors_text("48", "2  2  2  2  3  "),
+       .table = "h\n2\t3\t5\t7\n"},
+      {.name = "the limit is isqrt(N) + 1: 49 does not",
+       .input = "49\n\n",
+       .want = too_short_text("49"),
+       .table = "h\n2\t3\t5\t7\n"},
+      {.name = "a table far too short for N",
+       .input = "999999999999989\n\n",
+       .want = too_short_text("999999999999989")},
+  };
+  for (const row& r : rows) expect_row(r);
+}
+
+// --- Random tables -------------------------------------------------------------
+// What to expect is worked out here from the table's rules.
+
+constexpr std::int64_t saturated = std::int64_t{2147483647} * 100000000 + 99999999;
+
+// The values a table holds, in file order: the header line and every carriage
+// return dropped, fields split at tabs (an empty line has none, a tab at the
+// end of a line starts none), other bytes than digits read as 0.
+std::vector<std::int64_t> table_values(const std::string& table) {
+  std::string text;
+  std::copy_if(table.begin(), table.end(), std::back_inserter(text),
+               [](char c) { return c != '\r'; });
+  std::vector<std::int64_t> values;
+  std::size_t pos = text.find('\n');
+  if (pos == std::string::npos) return values;
+  ++pos;
+  while (pos < text.size()) {
+    if (text[pos] == '\n') {
+      ++pos;
+      continue;
+    }
+    std::int64_t v = 0;
+    for (; pos < text.size() && text[pos] != '\t' && text[pos] != '\n'; ++pos) {
+      const char c = text[pos];
+      v = std::min(v * 10 + (c >= '0' && c <= '9' ? c - '0' : 0), saturated);
+    }
+    values.push_back(v);
+    if (pos < text.size() && text[pos] == '\t') ++pos;
+  }
+  return values;
+}
+
+// The output for N in 1..10^15 with this table.
+std::string expected_output(const std::int64_t n_in, const std::string& table) {
+  std::int64_t n = n_in;
+  std::int64_t root = 0;
+  while ((root + 1) * (root + 1) <= n) ++root;
+  std::vector<std::int64_t> list = table_values(table);
+  const auto end = std::find_if(list.begin(), list.end(),
+                                [&](std::int64_t v) { return v >= root + 1; });
+  if (end == list.end()) return too_short_text(std::to_string(n_in));
+  list.erase(end + 1, list.end());
+  std::string factors;
+  for (bool found = true; found;) {
+    found = false;
+    for (const std::int64_t v : list) {
+      if (v >= 2 && n % v == 0) {
+        factors += std::to_string(v) + "  ";
+        n /= v;
+        found = true;
+        break;
+      }
+    }
+  }
+  if (n != 1) factors += std::to_string(n);
+  return factors_text(std::to_string(n_in), factors);
+}
+
+TEST_F(bad_input, random_tables) {
+  // mt19937's output is the same everywhere for a given seed.
+  std::mt19937 gen(20261215);
+  std::string binary(65536, '\0');
+  for (char& c : binary) c = static_cast<char>(gen() >> 24);
+  // Short fields of digits, with spaces, letters and carriage returns among
+  // them: long lists of small values, few of them prime.
+  const std::string alphabet = "0123456789\t\t\t\t\t\n\r\r x";
+  std::string characters(65536, '\0');
+  for (char& c : characters) c = alphabet[gen() % alphabet.size()];
+
+  // 16765056000 = 2^10 * 3^5 * 5^3 * 7^2 * 11.
+  for (const std::int64_t n :
+       {std::int64_t{1}, std::int64_t{8633}, std::int64_t{16765056000}}) {
+    expect_row({.name = "random bytes, N = " + std::to_string(n),
+                .input = std::to_string(n) + "\n\n",
+                .want = expected_output(n, binary),
+                .table = binary});
+    expect_row({.name = "random table characters, N = " + std::to_string(n),
+                .input = std::to_string(n) + "\n\n",
+                .want = expected_output(n, characters),
+                .table = characters});
+  }
+}
+
+TEST_F(bad_input, ten_megabyte_line) {
+  // Every prime up to 18729703 on one line of 10 MB, then 18729707: for
+  // N = 18729703 * 18729707 the limit is 18729705, so the whole line is read
+  // and both factors come from its far end.
+  constexpr std::size_t top = 18729707;
+  std::vector<bool> composite(top + 1);
+  std::string table = "Numeri primi\n";
+  std::size_t count = 0;
+  for (std::size_t i = 2; i <= top; ++i) {
+    if (composite[i]) continue;
+    for (std::size_t j = i * i; j <= top; j += i) composite[j] = true;
+    if (count++ > 0) table += '\t';
+    table += std::to_string(i);
+  }
+  table += '\n';
+  ASSERT_EQ(count, 1194901u);
+  ASSERT_GT(table.size(), 10000000u);
+  ASSERT_EQ(table.substr(table.size() - 18), "18729703\t18729707\n");
+  expect_row({.name = "one 10 MB line",
+              .input = "350801849387021\n\n",
+              .want = factors_text("350801849387021", "18729703  18729707  "),
+              .table = table});
+}
+
+}  // namespace
