@@ -28,7 +28,7 @@ std::string factors_of(i64 n, const list_el* first) {
 // A list of the given values, kept alive by the test.
 class fixed_list {
  public:
-  explicit fixed_list(std::initializer_list<i64> values) {
+  explicit fixed_list(const std::vector<i64>& values) {
     for (const i64 v : values) nodes_.push_back(new list_el{normal(v), nullptr});
     for (std::size_t i = 0; i + 1 < nodes_.size(); ++i) nodes_[i]->next = nodes_[i + 1];
   }
@@ -41,41 +41,51 @@ class fixed_list {
   std::vector<list_el*> nodes_;
 };
 
-TEST(print_factors, named_cases) {
-  const fixed_list small{2, 3, 5};
-  const fixed_list to_eleven{2, 3, 5, 7, 11};
-  const struct {
-    const char* name;
-    i64 n;
-    const fixed_list& list;
-    const char* want;
-  } cases[] = {
-      {"1 writes nothing", 1, small, ""},
-      {"0 writes nothing", 0, small, ""},
-      {"repeated factors", 12, small, "2  2  3  "},
-      {"last factor beyond the list is bare", 14, small, "2  7"},
-      {"last factor in the list keeps its spaces", 10, small, "2  5  "},
-      {"a prime beyond the list", 97, to_eleven, "97"},
-      {"a square of a list value", 121, to_eleven, "11  11  "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(factors_of(c.n, c.list.first()), c.want);
-  }
+struct printer_case {
+  const char* name;
+  i64 n;
+  std::vector<i64> list;
+  const char* want;
+};
+
+void PrintTo(const printer_case& c, std::ostream* os) {
+  *os << c.name;
 }
 
+class printer_path : public testing::TestWithParam<printer_case> {};
+
+TEST_P(printer_path, writes) {
+  const printer_case& c = GetParam();
+  const fixed_list list(c.list);
+  EXPECT_EQ(factors_of(c.n, list.first()), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    print_factors, printer_path,
+    testing::Values(
+        printer_case{"one_writes_nothing", 1, {2, 3, 5}, ""},
+        printer_case{"zero_writes_nothing", 0, {2, 3, 5}, ""},
+        printer_case{"repeated_factors", 12, {2, 3, 5}, "2  2  3  "},
+        printer_case{"last_factor_beyond_the_list_is_bare", 14, {2, 3, 5}, "2  7"},
+        printer_case{"last_factor_in_the_list_keeps_its_spaces", 10, {2, 3, 5}, "2  5  "},
+        printer_case{"a_prime_beyond_the_list", 97, {2, 3, 5, 7, 11}, "97"},
+        printer_case{"a_square_of_a_list_value", 121, {2, 3, 5, 7, 11}, "11  11  "}),
+    [](const testing::TestParamInfo<printer_case>& param) {
+      return std::string(param.param.name);
+    });
+
 TEST(print_factors, values_below_two_are_never_divisors) {
-  const fixed_list with_zero_and_one{0, 1, 2, 3, 1, 5};
+  const fixed_list with_zero_and_one({0, 1, 2, 3, 1, 5});
   EXPECT_EQ(factors_of(12, with_zero_and_one.first()), "2  2  3  ");
   EXPECT_EQ(factors_of(7, with_zero_and_one.first()), "7");
-  const fixed_list only_one{1};
+  const fixed_list only_one({1});
   EXPECT_EQ(factors_of(5, only_one.first()), "5");
 }
 
 TEST(print_factors, divisibility_is_decided_on_the_exact_remainder) {
   // 19294967296 leaves the remainder 2^32 by 5000000000: its low 32 bits are
   // all zero, but it is no multiple.
-  const fixed_list huge{5000000000};
+  const fixed_list huge({5000000000});
   EXPECT_EQ(factors_of(19294967296, huge.first()), "19294967296");
 }
 

@@ -143,49 +143,84 @@ TEST(comparison, limb_order) {
   EXPECT_LT(big_num(-1, 99999999), big_num(0));
 }
 
-TEST(division, named_paths) {
-  const struct {
-    const char* name;
-    limbs n;
-    limbs d;
-    limbs q;
-    limbs r;
-  } cases[] = {
-      {"zero dividend has no digits", {0, 0}, {0, 7}, {0, 0}, {0, 0}},
-      {"dividend shorter than divisor", {0, 5}, {0, 7}, {0, 0}, {0, 5}},
-      {"first quotient digit 0", {0, 12}, {0, 20}, {0, 0}, {0, 12}},
-      {"equal operands", {0, 7}, {0, 7}, {0, 1}, {0, 0}},
-      {"peeled digits cross the limb boundary", {1, 0}, {0, 2}, {0, 50000000}, {0, 0}},
-      {"partial dividend equals high probe", {0, 148}, {0, 37}, {0, 4}, {0, 0}},
-      {"quotient digit 9", {0, 99}, {0, 10}, {0, 9}, {0, 9}},
-      {"top of the sound range",
-       {10000000, 0},
-       {0, 31622777},
-       {0, 31622776},
-       {0, 6431048}},
-      {"negative dividend", {0, -7}, {0, 2}, {0, -3}, {0, 1}},
-      {"negative divisor", {0, 7}, {0, -2}, {0, -3}, {0, 1}},
-      {"both negative", {0, -7}, {0, -2}, {0, 3}, {0, 1}},
-      {"subtraction-shaped dividend", {-1, 99999995}, {0, 2}, {0, -2}, {0, 1}},
-      {"negated large dividend", {-3, -5}, {0, 10}, {0, -30000000}, {0, 5}},
-      {"probes beyond the range",
-       {1998894761, 3852334},
-       {900000000, 0},
-       {0, 2},
-       {198894761, 3852334}},
-      {"divisor 0", {12, 34}, {0, 0}, {0, 0}, {12, 34}},
-      {"divisor 0, negative dividend", {0, -9}, {0, 0}, {0, 0}, {0, 9}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const big_num n{c.n.hi, c.n.lo};
-    big_num r{-99, -99};
-    const big_num q = divide(n, big_num(c.d.hi, c.d.lo), r);
-    expect_limbs(q, c.q);
-    expect_limbs(r, c.r);
-    expect_limbs(n, c.n);  // the dividend is untouched
-  }
+struct division_case {
+  const char* name;
+  limbs n;
+  limbs d;
+  limbs q;
+  limbs r;
+};
+
+void PrintTo(const division_case& c, std::ostream* os) {
+  *os << c.name;
 }
+
+class division_path : public testing::TestWithParam<division_case> {};
+
+TEST_P(division_path, quotient_and_remainder) {
+  const division_case& c = GetParam();
+  const big_num n{c.n.hi, c.n.lo};
+  big_num r{-99, -99};
+  const big_num q = divide(n, big_num(c.d.hi, c.d.lo), r);
+  expect_limbs(q, c.q);
+  expect_limbs(r, c.r);
+  expect_limbs(n, c.n);  // the dividend is untouched
+}
+
+// Test names from the case names: "divisor 0, negative dividend" becomes
+// divisor_0_negative_dividend.
+std::string case_name(const char* name) {
+  std::string out;
+  for (const char* p = name; *p != '\0'; ++p) {
+    const bool alnum =
+        (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9');
+    if (alnum) {
+      out += *p;
+    } else if (!out.empty() && out.back() != '_') {
+      out += '_';
+    }
+  }
+  while (!out.empty() && out.back() == '_') out.pop_back();
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    division, division_path,
+    testing::Values(
+        division_case{"zero dividend has no digits", {0, 0}, {0, 7}, {0, 0}, {0, 0}},
+        division_case{"dividend shorter than divisor", {0, 5}, {0, 7}, {0, 0}, {0, 5}},
+        division_case{"first quotient digit 0", {0, 12}, {0, 20}, {0, 0}, {0, 12}},
+        division_case{"equal operands", {0, 7}, {0, 7}, {0, 1}, {0, 0}},
+        division_case{"peeled digits cross the limb boundary",
+                      {1, 0},
+                      {0, 2},
+                      {0, 50000000},
+                      {0, 0}},
+        division_case{
+            "partial dividend equals high probe", {0, 148}, {0, 37}, {0, 4}, {0, 0}},
+        division_case{"quotient digit 9", {0, 99}, {0, 10}, {0, 9}, {0, 9}},
+        division_case{"top of the sound range",
+                      {10000000, 0},
+                      {0, 31622777},
+                      {0, 31622776},
+                      {0, 6431048}},
+        division_case{"negative dividend", {0, -7}, {0, 2}, {0, -3}, {0, 1}},
+        division_case{"negative divisor", {0, 7}, {0, -2}, {0, -3}, {0, 1}},
+        division_case{"both negative", {0, -7}, {0, -2}, {0, 3}, {0, 1}},
+        division_case{
+            "subtraction-shaped dividend", {-1, 99999995}, {0, 2}, {0, -2}, {0, 1}},
+        division_case{
+            "negated large dividend", {-3, -5}, {0, 10}, {0, -30000000}, {0, 5}},
+        division_case{"probes beyond the range",
+                      {1998894761, 3852334},
+                      {900000000, 0},
+                      {0, 2},
+                      {198894761, 3852334}},
+        division_case{"divisor 0", {12, 34}, {0, 0}, {0, 0}, {12, 34}},
+        division_case{"divisor 0, negative dividend", {0, -9}, {0, 0}, {0, 0}, {0, 9}}),
+    [](const testing::TestParamInfo<division_case>& param) {
+      return case_name(param.param.name);
+    });
 
 TEST(division, quotient_digit_probes) {
   const struct {
