@@ -30,8 +30,9 @@ struct big_num {
 
   constexpr big_num() = default;
   // a >= 10^8 is split into (a / 10^8, a % 10^8); anything else, negative
-  // values included, stands whole in lo.
-  constexpr big_num(std::int32_t a) noexcept;  // NOLINT(google-explicit-constructor)
+  // values included, stands whole in lo. Implicit, so that an integer meets a
+  // big_num in arithmetic and comparison as this constructor makes it.
+  constexpr big_num(std::int32_t a) noexcept;
   // Takes the limbs as they are.
   constexpr big_num(std::int32_t h, std::int32_t l) noexcept : hi(h), lo(l) {}
   // Reads at most the first 30 characters, each a decimal digit; a character
