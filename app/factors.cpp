@@ -1,8 +1,9 @@
 #include "factors.h"
 
 void print_factors(big_num n, const list_el* first, std::ostream& out) {
-  if (n == 0) return;  // every value divides 0: there is nothing to write
-  if (n == 1) return;  // no value tried (all are at least 2) divides 1
+  // Every value divides 0, so it has no factorization to write; no value tried
+  // (all are at least 2) divides 1, so it has nothing left to write.
+  if (n == 0 || n == 1) return;
   const list_el* cur = first;
   big_num quotient;
   big_num remainder;
@@ -12,7 +13,7 @@ void print_factors(big_num n, const list_el* first, std::ostream& out) {
     if (remainder == 0) break;
   }
   if (cur == nullptr) {
-    if (n != 1) out << n;
+    out << n;  // no list value divides n: it is the last factor
     return;
   }
   out << cur->value << "  ";

@@ -232,29 +232,23 @@ constexpr big_num operator-(const big_num& a, const big_num& b) noexcept {
 constexpr big_num operator*(const big_num& a, const big_num& b) noexcept {
   big_num p = a;  // a * 10^position of the multiplier's digit in hand
   big_num q;
-  std::int32_t w = b.lo;
+  // Adds p * digit to q; p only grows while another digit follows, so it
+  // never passes the product's range.
+  const auto take = [&p, &q](std::int32_t digit, bool more) {
+    big_num term = p;
+    term *= digit;
+    q = q + term;
+    if (more) p *= 10;
+  };
   // With a non-zero high limb the low limb supplies exactly eight digit
   // positions, so that the high limb's first digit meets p = a * 10^8.
-  int positions = 0;
   const bool fixed_low = b.hi != 0;
-  while (fixed_low ? positions < 8 : w != 0) {
-    big_num term = p;
-    term *= w % 10;
-    q = q + term;
+  std::int32_t w = b.lo;
+  for (int position = 1; fixed_low ? position <= 8 : w != 0; ++position) {
+    take(w % 10, fixed_low || w / 10 != 0);
     w /= 10;
-    ++positions;
-    // p only grows while another digit follows, so it never passes the
-    // product's range.
-    if (fixed_low || w != 0) p *= 10;
   }
-  w = b.hi;
-  while (w != 0) {
-    big_num term = p;
-    term *= w % 10;
-    q = q + term;
-    w /= 10;
-    if (w != 0) p *= 10;
-  }
+  for (w = b.hi; w != 0; w /= 10) take(w % 10, w / 10 != 0);
   return q;
 }
 

@@ -57,25 +57,6 @@ big_num probe(const big_num& d, std::int32_t k) noexcept {
   return {static_cast<std::int32_t>(h), static_cast<std::int32_t>(t % big_base)};
 }
 
-// d * 0 .. d * 10, each with its order key: every quotient digit of a
-// division probes multiples of the same divisor, so they are made once.
-struct multiples {
-  big_num of[11];
-  std::uint64_t key[11];
-
-  // The products are independent of one another, so they are computed side
-  // by side rather than each from the one before.
-  explicit multiples(const big_num& d) noexcept {
-    for (std::int32_t k = 0; k <= 10; ++k) set(k, probe(d, k));
-  }
-
- private:
-  void set(std::int32_t k, const big_num& v) noexcept {
-    of[static_cast<std::size_t>(k)] = v;
-    key[static_cast<std::size_t>(k)] = big_num_detail::order_key(v);
-  }
-};
-
 // For normal values (and `beyond`) the limbs side by side already order as
 // the values do: the key needs no sign adjustment, and gives its limbs back.
 constexpr std::uint64_t normal_key(const big_num& a) noexcept {
@@ -97,35 +78,33 @@ struct ascending_multiples {
   }
 };
 
-// The bisection behind every quotient digit. The answer k satisfies
-// d*k <= x <= d*(k+1), and [lower, upper] brackets it; every digit is reached
-// within four probes (5, then 2 or 7, ...). Once a probe brackets x the state
-// stops changing, so the search runs its three further probes without a
-// data-dependent branch: the digits of a quotient are as good as random, and
-// a mispredicted branch per probe would cost more than the probe. Outside the
+// The bisection behind every quotient digit, for any operands. The answer k
+// satisfies d*k <= x <= d*(k+1), and [lower, upper] brackets it; every digit
+// is reached within four probes (5, then 2 or 7, ...). Outside the
 // precondition 0 <= x < 10 * d the probe bound keeps the search from
 // stalling.
-std::int32_t bisect(const big_num& x, const multiples& m, big_num& remainder) noexcept {
-  const std::uint64_t x_key = big_num_detail::order_key(x);
+std::int32_t bisect(const big_num& x, const big_num& d, big_num& remainder) noexcept {
   std::int32_t lower = 0;
   std::int32_t upper = 10;
   std::int32_t k = 5;
-  for (int probes = 1; probes < 4; ++probes) {
-    const std::uint64_t low = m.key[static_cast<std::size_t>(k)];
-    const std::uint64_t high = m.key[static_cast<std::size_t>(k + 1)];
-    const bool bracketed = (low <= x_key) & (high >= x_key);
-    const bool up = high < x_key;
-    const std::int32_t next = ((up ? upper : lower) + k) >> 1;  // both >= 0
-    lower = (!bracketed & up) ? k : lower;
-    upper = (!bracketed & !up) ? k : upper;
-    k = bracketed ? k : next;
+  big_num low = probe(d, k);
+  big_num high = probe(d, k + 1);
+  for (int probes = 1; !(low <= x && high >= x) && probes < 4; ++probes) {
+    if (high < x) {
+      lower = k;
+      k = (upper + k) / 2;
+    } else {
+      upper = k;
+      k = (lower + k) / 2;
+    }
+    low = probe(d, k);
+    high = probe(d, k + 1);
   }
-  const auto i = static_cast<std::size_t>(k);
-  if (m.key[i + 1] == x_key) {
+  if (high == x) {
     remainder = big_num{};
     return k + 1;
   }
-  remainder = x - m.of[i];
+  remainder = x - low;
   return k;
 }
 
@@ -163,7 +142,8 @@ template <bool when>
 }
 
 // The same bisection inside a division, where d is normal and its multiples
-// ascend. From the fixed start (k = 5 in [0, 10]) the rule above can only run
+// ascend, made branch-free: the outcomes of the probes are as random as the
+// digits. From the fixed start (k = 5 in [0, 10]) the rule above can only run
 // 5, 7, 8, 9 or 5, 7, 6 or 5, 2, 3, 4 or 5, 2, 1, 0, so the multiples of each
 // probe are chosen from those paths by the outcomes so far, out of values
 // already loaded: each probe then waits on a comparison, not on a load whose
@@ -233,7 +213,7 @@ inline std::int32_t drop_normal(big_num& a) noexcept {
 }  // namespace
 
 std::int32_t quotient_digit(big_num x, big_num d, big_num& remainder) noexcept {
-  return bisect(x, multiples(d), remainder);
+  return bisect(x, d, remainder);
 }
 
 big_num divide(const big_num& dividend, big_num divisor, big_num& remainder) {
