@@ -14,6 +14,7 @@
 
 #include "dialogue_texts.h"
 #include "factors.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ enum class table_kind { file, missing, directory, link_to_full };
 
 class prime_factors_run : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("app_tests_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   outcome run(const std::string& input, table_kind kind = table_kind::file,
               const std::string& table = small_table) {
     const fs::path table_path = dir_ / "numeriPrimi.txt";
@@ -75,7 +67,8 @@ class prime_factors_run : public testing::Test {
     EXPECT_EQ(o.status, 0);
   }
 
-  fs::path dir_;
+  scratch_folder scratch_{"app_tests"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(prime_factors_run, example_dialogues) {
@@ -164,16 +157,13 @@ TEST_F(prime_factors_run, full_table_round_trip) {
 
 // The same dialogue in-process, with streams that are not the console.
 TEST(run_dialogue, in_process) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("dialogue_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string table = (dir / "numeriPrimi.txt").string();
+  const scratch_folder dir("dialogue");
+  const std::string table = (dir.path() / "numeriPrimi.txt").string();
   std::ofstream(table) << small_table;
   std::istringstream in("12\n\n");
   std::ostringstream out;
   EXPECT_EQ(run_dialogue(in, out, table.c_str()), 0);
   EXPECT_EQ(out.str(), factors_text("12", "2  2  3  "));
-  fs::remove_all(dir);
 }
 
 }  // namespace

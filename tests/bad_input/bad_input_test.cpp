@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -45,14 +46,6 @@ struct row {
 
 class bad_input : public testing::Test {
  protected:
-  void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            ("bad_input_" + std::to_string(::getpid()) + "_" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
-  }
-  void TearDown() override { fs::remove_all(base_); }
-
   // Runs the program once in a folder of the row's own and checks all it left.
   void expect_row(const row& r) {
     SCOPED_TRACE(r.name);
@@ -79,7 +72,8 @@ class bad_input : public testing::Test {
     fs::remove_all(dir);
   }
 
-  fs::path base_;
+  scratch_folder scratch_{"bad_input"};
+  const fs::path& base_ = scratch_.path();
   int runs_ = 0;
 };
 

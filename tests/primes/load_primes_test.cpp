@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "list_el.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -20,16 +21,6 @@ std::int64_t value_of(const big_num& v) {
 
 class table_file : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("primes_tests_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "numeriPrimi.txt").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void write(const std::string& content) {
     std::ofstream(path_, std::ios::binary) << content;
   }
@@ -46,8 +37,8 @@ class table_file : public testing::Test {
     return result;
   }
 
-  fs::path dir_;
-  std::string path_;
+  scratch_folder dir_{"primes_tests"};
+  std::string path_ = (dir_.path() / "numeriPrimi.txt").string();
   list_el* first_ = nullptr;
   values list;
 };
