@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "batch_division.h"
 #include "big_num.h"
 #include "list_el.h"
 
@@ -11,6 +12,10 @@
 // divides is the last factor, written bare, unless it is 1. List values below
 // 2 are never tried; n == 0 writes nothing.
 void print_factors(big_num n, const list_el* first, std::ostream& out = std::cout);
+// The same with a given kernel for the batched divisions; the one above takes
+// the widest this processor runs.
+void print_factors(big_num n, const list_el* first, std::ostream& out,
+                   const batch_kernel& kernel);
 
 // The whole console dialogue of the program: asks for N on in, factors it with
 // the table file, answers on out and waits for one more entry before it ends.

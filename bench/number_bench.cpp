@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "batch_division.h"
 #include "big_num.h"
 
 #if defined(HAVE_PRIMES)
@@ -43,6 +44,52 @@ void bm_divide(benchmark::State& state) {
   }
 }
 BENCHMARK(bm_divide)->DenseRange(0, static_cast<int>(division_pairs.size()) - 1);
+
+// 16 consecutive 8-digit divisors near the end of a full table's range.
+std::array<std::int32_t, batch_lanes_max> run_of_divisors() {
+  std::array<std::int32_t, batch_lanes_max> d{};
+  for (std::size_t j = 0; j < d.size(); ++j) d[j] = 31622001 + 2 * static_cast<std::int32_t>(j);
+  return d;
+}
+
+// The divisions one at a time, over the same divisors as a batch: the
+// yardstick for the batched kernels below (items per second = divisions).
+void bm_divide_run(benchmark::State& state) {
+  const big_num n("999999999999989");
+  const auto divisors = run_of_divisors();
+  for (auto _ : state) {
+    for (const std::int32_t d : divisors) {
+      big_num remainder;
+      benchmark::DoNotOptimize(divide(n, d, remainder));
+      benchmark::DoNotOptimize(remainder);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(divisors.size()));
+}
+BENCHMARK(bm_divide_run);
+
+// One batch of the kernel in range(0) (in batch_kernels() order; skipped when
+// this processor runs fewer), the dividend peeled once as the factor printer
+// does for a whole run of divisors.
+void bm_batch_divide(benchmark::State& state) {
+  const auto kernels = batch_kernels();
+  const auto index = static_cast<std::size_t>(state.range(0));
+  if (index >= kernels.size()) {
+    state.SkipWithError("this processor runs fewer kernels");
+    return;
+  }
+  const batch_kernel& kernel = kernels[index];
+  state.SetLabel(kernel.name);
+  const batch_dividend n = peel_dividend(big_num("999999999999989"), 8);
+  const auto divisors = run_of_divisors();
+  batch_division out;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kernel.divide(n, divisors.data(), out));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kernel.lanes);
+}
+BENCHMARK(bm_batch_divide)->DenseRange(0, 2);
 
 // Near the top of the range, where the bisection runs longest; the last is a
 // perfect square (31622776^2), which ends the search on an exact hit.
@@ -140,11 +187,21 @@ void bm_print_factors(benchmark::State& state) {
   const std::array<big_num, 2> worst{big_num("999999999999989"),
                                      big_num("999997811598563")};
   const big_num& n = worst[static_cast<std::size_t>(state.range(0))];
+  // range(1): the kernel, in batch_kernels() order.
+  const auto kernels = batch_kernels();
+  const auto index = static_cast<std::size_t>(state.range(1));
+  if (index >= kernels.size()) {
+    state.SkipWithError("this processor runs fewer kernels");
+    return;
+  }
+  state.SetLabel(kernels[index].name);
   null_buffer sink;
   std::ostream out(&sink);
-  for (auto _ : state) print_factors(n, &first, out);
+  for (auto _ : state) print_factors(n, &first, out, kernels[index]);
 }
-BENCHMARK(bm_print_factors)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_print_factors)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 #endif  // HAVE_PRIMES && HAVE_FACTORS
 

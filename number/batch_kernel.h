@@ -1,0 +1,261 @@
+#pragma once
+
+// The batched long division written once, over a pack of 32-bit lanes, and
+// compiled by each kernel source for its own instruction set. Everything here
+// has internal linkage and the header includes nothing with out-of-line inline
+// functions: no function compiled for one instruction set can then stand in
+// for another's at link time.
+
+#include <cstdint>
+#include <cstddef>
+#include <cstring>
+
+#include "batch_layout.h"
+#include "bisection.h"
+
+namespace {
+
+// --- Lane packs --------------------------------------------------------------
+// A pack holds one 32-bit limb per lane. Both kinds below give the same
+// operators: lane-wise + - * & | ~, shifts by a constant, and comparisons that
+// give -1 in a lane where they hold and 0 where not. A scalar operand stands for
+// a pack of copies of it.
+
+// Portable C++: an array and a loop per operation, which compilers are free
+// to vectorize.
+template <int lanes>
+struct lane_array {
+  std::int32_t v[static_cast<std::size_t>(lanes)];
+};
+
+#define LANE_ARRAY_OPERATOR(op)                                                   \
+  template <int lanes>                                                            \
+  [[gnu::always_inline]] inline lane_array<lanes> operator op(                    \
+      const lane_array<lanes>& a, const lane_array<lanes>& b) noexcept {          \
+    lane_array<lanes> r;                                                          \
+    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b.v[j];                    \
+    return r;                                                                     \
+  }                                                                               \
+  template <int lanes>                                                            \
+  [[gnu::always_inline]] inline lane_array<lanes> operator op(                    \
+      const lane_array<lanes>& a, std::int32_t b) noexcept {                      \
+    lane_array<lanes> r;                                                          \
+    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b;                         \
+    return r;                                                                     \
+  }
+LANE_ARRAY_OPERATOR(+)
+LANE_ARRAY_OPERATOR(-)
+LANE_ARRAY_OPERATOR(*)
+LANE_ARRAY_OPERATOR(&)
+LANE_ARRAY_OPERATOR(|)
+LANE_ARRAY_OPERATOR(<<)
+LANE_ARRAY_OPERATOR(>>)
+#undef LANE_ARRAY_OPERATOR
+
+#define LANE_ARRAY_COMPARISON(op)                                                 \
+  template <int lanes>                                                            \
+  [[gnu::always_inline]] inline lane_array<lanes> operator op(                    \
+      const lane_array<lanes>& a, const lane_array<lanes>& b) noexcept {          \
+    lane_array<lanes> r;                                                          \
+    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b.v[j] ? -1 : 0;           \
+    return r;                                                                     \
+  }                                                                               \
+  template <int lanes>                                                            \
+  [[gnu::always_inline]] inline lane_array<lanes> operator op(                    \
+      const lane_array<lanes>& a, std::int32_t b) noexcept {                      \
+    lane_array<lanes> r;                                                          \
+    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b ? -1 : 0;                \
+    return r;                                                                     \
+  }
+LANE_ARRAY_COMPARISON(==)
+LANE_ARRAY_COMPARISON(<)
+LANE_ARRAY_COMPARISON(<=)
+LANE_ARRAY_COMPARISON(>=)
+#undef LANE_ARRAY_COMPARISON
+
+template <int lanes>
+[[gnu::always_inline]] inline lane_array<lanes> operator~(const lane_array<lanes>& a) noexcept {
+  lane_array<lanes> r;
+  for (int j = 0; j < lanes; ++j) r.v[j] = ~a.v[j];
+  return r;
+}
+
+template <int lanes>
+[[gnu::always_inline]] inline std::int32_t lane(const lane_array<lanes>& a, int j) noexcept {
+  return a.v[j];
+}
+
+// t / 10^8 in each lane, for 0 <= t < 2^31.
+template <int lanes>
+[[gnu::always_inline]] inline lane_array<lanes> high_limb(const lane_array<lanes>& t) noexcept {
+  lane_array<lanes> r;
+  for (int j = 0; j < lanes; ++j) {
+    r.v[j] = static_cast<std::int32_t>(static_cast<std::uint32_t>(t.v[j]) / 100000000u);
+  }
+  return r;
+}
+
+#if defined(__GNUC__)
+// GCC and clang vector extensions: the operators above are built in, and each
+// maps to one instruction of the target where it has one.
+template <int lanes>
+struct gnu_lanes {
+  typedef std::int32_t type __attribute__((vector_size(4 * lanes)));
+  typedef std::uint32_t unsigned_type __attribute__((vector_size(4 * lanes)));
+};
+template <int lanes>
+using gnu_pack = typename gnu_lanes<lanes>::type;
+
+template <class pack>
+[[gnu::always_inline]] inline std::int32_t lane(const pack& a, int j) noexcept
+  requires requires { a[0]; }
+{
+  return a[j];
+}
+
+template <class pack>
+[[gnu::always_inline]] inline pack high_limb(const pack& t) noexcept
+  requires requires { t[0]; }
+{
+  constexpr int lanes = sizeof(pack) / 4;
+  using unsigned_pack = typename gnu_lanes<lanes>::unsigned_type;
+  return __builtin_convertvector(__builtin_convertvector(t, unsigned_pack) / 100000000u,
+                                 pack);
+}
+#endif
+
+template <class pack>
+[[gnu::always_inline]] inline pack splat(std::int32_t s) noexcept {
+  return pack{} + s;
+}
+
+template <class pack>
+[[gnu::always_inline]] inline pack load(const std::int32_t* p) noexcept {
+  pack r;
+  std::memcpy(&r, p, sizeof r);
+  return r;
+}
+
+template <class pack>
+[[gnu::always_inline]] inline void store(std::int32_t* p, const pack& a) noexcept {
+  std::memcpy(p, &a, sizeof a);
+}
+
+// m ? a : b lane by lane, for a mask m of -1 and 0 lanes.
+template <class pack>
+[[gnu::always_inline]] inline pack select(const pack& m, const pack& a, const pack& b) noexcept {
+  return (a & m) | (b & ~m);
+}
+
+// --- The division --------------------------------------------------------------
+
+constexpr std::int32_t base = 100000000;
+// A value below 10^9 (a partial dividend, or a multiple d * k with k <= 10 of
+// a divisor below 10^8) has a high limb of at most 9 and a low limb below
+// 10^8 < 2^27: both limbs packed as hi * 2^27 + lo order as the values do, in
+// one signed 32-bit lane.
+constexpr int key_shift = 27;
+constexpr std::int32_t low_mask = (std::int32_t{1} << key_shift) - 1;
+
+// One probe of the bisection in every lane: its digit k and the keys of
+// d * k and d * (k + 1).
+template <class pack>
+struct probe {
+  pack k;
+  pack low;
+  pack high;
+};
+
+template <class pack>
+[[gnu::always_inline]] inline probe<pack> choose(const pack& m, const probe<pack>& a,
+                                                 const probe<pack>& b) noexcept {
+  return {select(m, a.k, b.k), select(m, a.low, b.low), select(m, a.high, b.high)};
+}
+
+// n divided by divisor[0 .. lanes) side by side. Each lane keeps its partial
+// dividend x: x < 10 * d before every quotient digit, because the first is the
+// top D digits of n and d has D digits, and every later one is r * 10 + digit
+// with r < d. So every quotient digit is 0..9, and every remainder is below
+// d < 10^8. The bisection takes its probes from bisection.h's table, each
+// chosen by the outcomes so far, in every lane at once: the same probes as
+// quotient_digit, with no branch on any lane's outcome.
+template <class pack>
+[[gnu::always_inline]] inline std::uint32_t divide_lanes(const batch_dividend& n,
+                                                         const std::int32_t* divisor,
+                                                         batch_division& out) noexcept {
+  using bisection::first_probe;
+  using bisection::fourth_probe;
+  using bisection::second_probe;
+  using bisection::third_probe;
+  constexpr int lanes = sizeof(pack) / 4;
+
+  // The keys of d * 0 .. d * 10, by adding d limb-wise with its carry: made
+  // once per batch, probed by every quotient digit.
+  const pack d = load<pack>(divisor);
+  pack key[11];
+  {
+    pack hi = splat<pack>(0);
+    pack lo = splat<pack>(0);
+    key[0] = lo;
+    for (int k = 1; k <= 10; ++k) {
+      lo = lo + d;
+      const pack carry = lo >= base;
+      lo = lo - (carry & base);
+      hi = hi - carry;
+      key[k] = (hi << key_shift) | lo;
+    }
+  }
+  const auto at = [&key](int k) {
+    return probe<pack>{splat<pack>(k), key[k], key[k + 1]};
+  };
+
+  out.steps = n.steps;
+  pack x_lo = splat<pack>(n.head);  // below 10^8: the high limb is 0
+  pack x_key = x_lo;
+  pack r = splat<pack>(0);
+  for (int s = 0; s < n.steps; ++s) {
+    if (s > 0) {
+      // x = r * 10 + the next digit, below 10^9, split into its limbs.
+      const pack t = r * 10 + n.digit[s - 1];
+      const pack carry = high_limb(t);
+      x_lo = t - carry * base;
+      x_key = (carry << key_shift) | x_lo;
+    }
+    const auto is_done = [&x_key](const probe<pack>& p) {
+      return (p.low <= x_key) & (x_key <= p.high);
+    };
+    const auto went_up = [&x_key](const probe<pack>& p) { return ~(x_key <= p.high); };
+
+    probe<pack> p = at(first_probe);
+    pack done = is_done(p);
+    const pack up1 = went_up(p);
+    p = choose(done, p, choose(up1, at(second_probe[1]), at(second_probe[0])));
+    done = is_done(p);
+    const pack up2 = went_up(p);
+    p = choose(done, p,
+               choose(up1, choose(up2, at(third_probe[1][1]), at(third_probe[1][0])),
+                      choose(up2, at(third_probe[0][1]), at(third_probe[0][0]))));
+    done = is_done(p);
+    p = choose(done, p,
+               choose(up1, choose(up2, at(fourth_probe[1][1]), at(fourth_probe[1][0])),
+                      choose(up2, at(fourth_probe[0][1]), at(fourth_probe[0][0]))));
+
+    // x == d * (k + 1) makes the digit k + 1 with nothing left over.
+    const pack hit = x_key == p.high;
+    store(out.digit[s], p.k - hit);
+    // r = x - d * k: their high limbs differ by 0 or 1, since r < 10^8, and a
+    // negative difference of the low limbs borrows that one.
+    r = x_lo - (select(hit, p.high, p.low) & low_mask);
+    r = r + ((r >> 31) & base);
+  }
+  store(out.remainder, r);
+
+  std::uint32_t zero = 0;
+  const pack is_zero = r == 0;
+  for (int j = 0; j < lanes; ++j) {
+    zero |= static_cast<std::uint32_t>(lane(is_zero, j) & 1) << j;
+  }
+  return zero;
+}
+
+}  // namespace

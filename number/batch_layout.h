@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+// The data a batched long division works on: plain aggregates of big_num
+// limbs, shared by the kernels (each compiled for its own instruction set)
+// and the code that calls them.
+
+// The most lanes any kernel divides side by side.
+inline constexpr int batch_lanes_max = 32;
+// The most quotient digits per lane: a dividend in range has at most 18
+// digits, and a divisor at least one.
+inline constexpr int batch_steps_max = 18;
+
+// A dividend n, peeled once for every batch whose divisors have the same
+// number of digits D: the partial dividend the long division starts from,
+// and the digits it then brings down one at a time.
+struct batch_dividend {
+  std::int32_t head;   // the top D digits of n, below 10^8: the low limb of the first partial dividend
+  std::int32_t steps;  // quotient digits per lane: the digits of n, less D, plus one
+  std::int32_t digit[batch_steps_max];  // digit[s] is brought down before quotient digit s + 1
+};
+
+// What a batch leaves behind: every lane's quotient digits, most significant
+// first, and its remainder. Each remainder is below its divisor, so below
+// 10^8: its high limb is 0 and only the low limb is kept.
+struct alignas(64) batch_division {
+  std::int32_t steps;
+  std::int32_t digit[batch_steps_max][batch_lanes_max];
+  std::int32_t remainder[batch_lanes_max];
+};
+
+// The kernels' entry points, one per instruction set (batch_division.h says
+// what they do); only those the build compiles exist.
+namespace batch_plain {
+std::uint32_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
+                           batch_division& out) noexcept;
+}
+namespace batch_avx2 {
+std::uint32_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
+                           batch_division& out) noexcept;
+}
+namespace batch_avx512 {
+std::uint32_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
+                           batch_division& out) noexcept;
+}
