@@ -3,5 +3,5 @@
 
 std::uint32_t batch_avx2::divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
                                      batch_division& out) noexcept {
-  return ::divide_lanes<gnu_pack<8>>(n, divisor, out);
+  return ::divide_lanes<twin<twin<gnu_pack<8>>>>(n, divisor, out);
 }

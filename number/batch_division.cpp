@@ -18,8 +18,8 @@ kernel_list runnable_kernels() {
   // The processor (and the system, which must save the wider registers) is
   // asked once; a kernel it cannot run is never called.
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) list.add({"avx512", 16, batch_avx512::divide_lanes});
-  if (__builtin_cpu_supports("avx2")) list.add({"avx2", 8, batch_avx2::divide_lanes});
+  if (__builtin_cpu_supports("avx512f")) list.add({"avx512", 32, batch_avx512::divide_lanes});
+  if (__builtin_cpu_supports("avx2")) list.add({"avx2", 32, batch_avx2::divide_lanes});
 #endif
   list.add({"plain", 8, batch_plain::divide_lanes});
   return list;

@@ -124,6 +124,56 @@ template <class pack>
 }
 #endif
 
+// Two packs side by side, as one pack of twice the lanes. Each quotient digit
+// of a lane waits on the one before, through a chain of comparisons and
+// selects; two independent packs give the processor a second chain to run
+// while the first waits.
+template <class half>
+struct twin {
+  half a;
+  half b;
+};
+
+#define TWIN_OPERATOR(op)                                                              \
+  template <class half>                                                                \
+  [[gnu::always_inline]] inline twin<half> operator op(const twin<half>& x,            \
+                                                       const twin<half>& y) noexcept { \
+    return {x.a op y.a, x.b op y.b};                                                   \
+  }                                                                                    \
+  template <class half>                                                                \
+  [[gnu::always_inline]] inline twin<half> operator op(const twin<half>& x,            \
+                                                       std::int32_t y) noexcept {      \
+    return {x.a op y, x.b op y};                                                       \
+  }
+TWIN_OPERATOR(+)
+TWIN_OPERATOR(-)
+TWIN_OPERATOR(*)
+TWIN_OPERATOR(&)
+TWIN_OPERATOR(|)
+TWIN_OPERATOR(<<)
+TWIN_OPERATOR(>>)
+TWIN_OPERATOR(==)
+TWIN_OPERATOR(<)
+TWIN_OPERATOR(<=)
+TWIN_OPERATOR(>=)
+#undef TWIN_OPERATOR
+
+template <class half>
+[[gnu::always_inline]] inline twin<half> operator~(const twin<half>& x) noexcept {
+  return {~x.a, ~x.b};
+}
+
+template <class half>
+[[gnu::always_inline]] inline std::int32_t lane(const twin<half>& x, int j) noexcept {
+  constexpr int half_lanes = sizeof(half) / 4;
+  return j < half_lanes ? lane(x.a, j) : lane(x.b, j - half_lanes);
+}
+
+template <class half>
+[[gnu::always_inline]] inline twin<half> high_limb(const twin<half>& t) noexcept {
+  return {high_limb(t.a), high_limb(t.b)};
+}
+
 template <class pack>
 [[gnu::always_inline]] inline pack splat(std::int32_t s) noexcept {
   return pack{} + s;

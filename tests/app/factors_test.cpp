@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +88,83 @@ TEST(print_factors, divisibility_is_decided_on_the_exact_remainder) {
   // all zero, but it is no multiple.
   const fixed_list huge({5000000000});
   EXPECT_EQ(factors_of(19294967296, huge.first()), "19294967296");
+}
+
+// The printer's contract in 64-bit arithmetic: the first list value (from 2
+// on) that divides n is written with two spaces, and the quotient is factored
+// again from the head; what no value divides is written bare, unless it is 1.
+std::string reference_factors(i64 n, const std::vector<i64>& list) {
+  std::string out;
+  while (n > 1) {
+    const auto divisor =
+        std::find_if(list.begin(), list.end(), [n](i64 v) { return v >= 2 && n % v == 0; });
+    if (divisor == list.end()) return out + std::to_string(n);
+    out += std::to_string(*divisor) + "  ";
+    n /= *divisor;
+  }
+  return out;
+}
+
+std::vector<i64> primes_below(i64 top) {
+  std::vector<i64> primes;
+  for (i64 v = 2; v < top; ++v) {
+    bool prime = true;
+    for (const i64 p : primes) {
+      if (p * p > v) break;
+      if (v % p == 0) {
+        prime = false;
+        break;
+      }
+    }
+    if (prime) primes.push_back(v);
+  }
+  return primes;
+}
+
+// Lists that break the runs the batched divisions take: digit counts that
+// change inside a batch, values 0, 1 and above 10^8 among the others, values
+// out of order, a list that ends inside a batch. Every kernel this processor
+// runs must print what the reference prints.
+TEST(print_factors, every_kernel_on_lists_that_break_batches) {
+  std::vector<std::vector<i64>> lists;
+  lists.push_back(primes_below(1300));  // 1 to 4 digits
+  std::vector<i64> mixed = lists.back();
+  for (const std::size_t at : {std::size_t{3}, std::size_t{40}, std::size_t{41}, std::size_t{150}}) {
+    mixed.insert(mixed.begin() + static_cast<std::ptrdiff_t>(at), {0, 1, 5000000000, 100000007, 97});
+  }
+  lists.push_back(mixed);
+  std::vector<i64> top;  // 45 primes near 31622776, the last ones in a full table
+  for (i64 v = 31622000; top.size() < 45; ++v) {
+    bool prime = true;
+    for (i64 p = 2; p * p <= v && prime; ++p) prime = v % p != 0;
+    if (prime) top.push_back(v);
+  }
+  lists.push_back(top);
+
+  std::mt19937_64 gen(20261215);
+  for (const batch_kernel& kernel : batch_kernels()) {
+    for (const std::vector<i64>& values : lists) {
+      const fixed_list list(values);
+      // Products of two values at every position (the last included), each
+      // value times a prime beyond the list, small n, and random n.
+      std::vector<i64> ns{1, 2, 3, 7, 97, 1000000000000000, 999999999999989};
+      for (std::size_t i = 0; i < values.size(); i += 3) {
+        for (const std::size_t j : {i, values.size() - 1, values.size() / 2}) {
+          if (values[i] >= 2 && values[j] >= 2) ns.push_back(values[i] * values[j]);
+        }
+        if (values[i] >= 2) ns.push_back(values[i] * 1000003);
+      }
+      for (int i = 0; i < 200; ++i) {
+        ns.push_back(std::uniform_int_distribution<i64>(1, 1000000000000000)(gen));
+      }
+      for (const i64 n : ns) {
+        std::ostringstream out;
+        print_factors(normal(n), list.first(), out, kernel);
+        ASSERT_EQ(out.str(), reference_factors(n, values))
+            << "n = " << n << ", kernel " << kernel.name << ", list of " << values.size();
+      }
+    }
+  }
 }
 
 i64 isqrt(i64 n) {

@@ -1,0 +1,173 @@
+// The batched division against divide, lane by lane, for every kernel this
+// processor runs: each lane's quotient and remainder must be divide's, and the
+// lanes reported as dividing exactly those whose remainder is 0. The seed of
+// the randomized cases is fixed and printed on failure.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "batch_division.h"
+#include "big_num.h"
+
+namespace {
+
+using i64 = std::int64_t;
+
+constexpr std::uint64_t seed = 20261215;
+constexpr i64 top = i64{2147483647} * big_base + 99999999;  // largest value
+
+big_num normal(i64 v) {
+  return {static_cast<std::int32_t>(v / big_base),
+          static_cast<std::int32_t>(v % big_base)};
+}
+i64 pow10(int k) {
+  i64 p = 1;
+  while (k-- > 0) p *= 10;
+  return p;
+}
+
+// One batch of kernel: n by the divisors (cycled to fill every lane), each
+// lane checked against divide. Returns the lanes found dividing.
+std::uint32_t check_batch(const batch_kernel& kernel, i64 n,
+                          const std::vector<std::int32_t>& divisors) {
+  const std::string where = "n = " + std::to_string(n) + ", kernel " + kernel.name;
+  SCOPED_TRACE(where);
+  std::vector<std::int32_t> lane_divisor(static_cast<std::size_t>(kernel.lanes));
+  for (std::size_t j = 0; j < lane_divisor.size(); ++j) {
+    lane_divisor[j] = divisors[j % divisors.size()];
+  }
+  const int digits = digit_count(lane_divisor[0]);
+  const batch_dividend dividend = peel_dividend(normal(n), digits);
+  batch_division out;
+  const std::uint32_t zero = kernel.divide(dividend, lane_divisor.data(), out);
+
+  std::uint32_t want_zero = 0;
+  for (int j = 0; j < kernel.lanes; ++j) {
+    const std::int32_t d = lane_divisor[static_cast<std::size_t>(j)];
+    EXPECT_EQ(digit_count(d), digits) << "test setup: mixed digit counts";
+    big_num remainder;
+    const big_num quotient = divide(normal(n), d, remainder);
+    EXPECT_EQ(batch_quotient(out, j), quotient) << "lane " << j << ", d = " << d;
+    EXPECT_EQ(big_num(out.remainder[j]), remainder) << "lane " << j << ", d = " << d;
+    if (remainder == 0) want_zero |= std::uint32_t{1} << j;
+  }
+  EXPECT_EQ(zero, want_zero);
+  return zero;
+}
+
+}  // namespace
+
+void PrintTo(const batch_kernel& k, std::ostream* os) {
+  *os << k.name;
+}
+
+namespace {
+
+class batch : public testing::TestWithParam<batch_kernel> {};
+
+INSTANTIATE_TEST_SUITE_P(kernels, batch, testing::ValuesIn(batch_kernels()),
+                         [](const testing::TestParamInfo<batch_kernel>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// Edge dividends of every digit count against edge divisors of every digit
+// count: the smallest and largest of each count, and values just inside.
+TEST_P(batch, edges_of_every_digit_count) {
+  std::vector<i64> dividends;
+  for (int k = 1; k <= 18; ++k) {
+    dividends.push_back(pow10(k) - 1);      // a run of 9s
+    dividends.push_back(pow10(k - 1));      // 1 then 0s
+    dividends.push_back(pow10(k - 1) + 1);
+  }
+  for (const i64 hi : {i64{1}, i64{7}, i64{9999999}, i64{10000000}, i64{2147483647}}) {
+    dividends.push_back(hi * big_base - 1);  // eight 9s in the low limb
+    dividends.push_back(hi * big_base);
+    dividends.push_back(hi * big_base + 1);
+  }
+  dividends.push_back(1000000000000000);  // 10^15
+  dividends.push_back(999999999999989);   // the largest prime below it
+  dividends.push_back(top);
+
+  for (int digits = 1; digits <= 8; ++digits) {
+    const auto low = static_cast<std::int32_t>(pow10(digits - 1));
+    const auto high = static_cast<std::int32_t>(pow10(digits) - 1);
+    const std::vector<std::int32_t> divisors{std::max(low, 2), high, low + 1, high - 1,
+                                             (low + high) / 2 | 1};
+    for (const i64 n : dividends) {
+      if (n > top || digit_count(normal(n)) < digits) continue;
+      check_batch(GetParam(), n, divisors);
+    }
+  }
+}
+
+// One dividing lane at every lane position, and none: n = d * q with d in
+// lane j only, the other lanes one above d's neighbours.
+TEST_P(batch, a_divisor_in_each_lane) {
+  const batch_kernel& kernel = GetParam();
+  const std::int32_t d = 31622743;  // prime
+  const i64 n = i64{d} * 31622777;  // both prime: no other 8-digit divisor
+  for (int j = 0; j < kernel.lanes; ++j) {
+    std::vector<std::int32_t> divisors(static_cast<std::size_t>(kernel.lanes));
+    for (int i = 0; i < kernel.lanes; ++i) divisors[static_cast<std::size_t>(i)] = 31622001 + 2 * i;
+    divisors[static_cast<std::size_t>(j)] = d;
+    EXPECT_EQ(check_batch(kernel, n, divisors), std::uint32_t{1} << j);
+  }
+  std::vector<std::int32_t> none(static_cast<std::size_t>(kernel.lanes));
+  for (int i = 0; i < kernel.lanes; ++i) none[static_cast<std::size_t>(i)] = 31622001 + 2 * i;
+  EXPECT_EQ(check_batch(kernel, 999999999999989, none), 0u);
+}
+
+// Several dividing lanes: 10^15 by 2, 4, 5 and 8 times 10^(D-1), between
+// values that leave a remainder.
+TEST_P(batch, several_dividing_lanes) {
+  for (int digits = 1; digits <= 8; ++digits) {
+    const auto p = static_cast<std::int32_t>(pow10(digits - 1));
+    const std::vector<std::int32_t> divisors{2 * p, p + 1, 5 * p, p + 3, 4 * p, 8 * p};
+    const std::uint32_t zero = check_batch(GetParam(), 1000000000000000, divisors);
+    EXPECT_GE(std::popcount(zero), 2) << digits << " digits";
+  }
+}
+
+// Random batches over the whole range, a third of them with lanes made to
+// divide (n = d * q for a chosen lane's d).
+TEST_P(batch, random_batches) {
+  const batch_kernel& kernel = GetParam();
+  std::mt19937_64 gen(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const auto uniform = [&gen](i64 lo, i64 hi) {
+    return std::uniform_int_distribution<i64>(lo, hi)(gen);
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const int digits = static_cast<int>(uniform(1, 8));
+    const i64 low = std::max<i64>(pow10(digits - 1), 2);
+    const i64 high = pow10(digits) - 1;
+    std::vector<std::int32_t> divisors(static_cast<std::size_t>(kernel.lanes));
+    for (auto& d : divisors) d = static_cast<std::int32_t>(uniform(low, high));
+    const int n_digits = static_cast<int>(uniform(digits, 18));
+    i64 n = uniform(pow10(n_digits - 1), std::min(pow10(n_digits) - 1, top));
+    if (uniform(0, 2) == 0) {
+      const i64 d = divisors[static_cast<std::size_t>(uniform(0, kernel.lanes - 1))];
+      n = std::max<i64>(n / d, 1) * d;
+      if (digit_count(normal(n)) < digits) n = d;
+    }
+    check_batch(kernel, n, divisors);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(batch_kernels, the_portable_kernel_is_always_there_and_last) {
+  const auto kernels = batch_kernels();
+  ASSERT_FALSE(kernels.empty());
+  EXPECT_STREQ(kernels.back().name, "plain");
+  EXPECT_EQ(&best_batch_kernel(), &kernels.front());
+  for (const batch_kernel& k : kernels) {
+    EXPECT_GE(k.lanes, 1);
+    EXPECT_LE(k.lanes, batch_lanes_max);
+  }
+}
+
+}  // namespace
