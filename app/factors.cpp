@@ -10,8 +10,8 @@ namespace {
 // side by side; any other value, such as one at a change of digit count or
 // near the end of the list, is divided alone. Either way the values are tried
 // in list order and the first divisor found is the first in the list.
-const list_el* first_divisor(const big_num& n, const list_el* cur, const batch_kernel& kernel,
-                             big_num& quotient) {
+const list_el* first_divisor(const big_num& n, const list_el* cur,
+                             const batch_kernel& kernel, big_num& quotient) {
   const int n_digits = big_num_detail::is_normal(n) ? digit_count(n) : 0;
   batch_dividend dividend{};
   int peeled_for = 0;  // the divisor digit count `dividend` was peeled for

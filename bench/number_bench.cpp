@@ -48,7 +48,8 @@ BENCHMARK(bm_divide)->DenseRange(0, static_cast<int>(division_pairs.size()) - 1)
 // 16 consecutive 8-digit divisors near the end of a full table's range.
 std::array<std::int32_t, batch_lanes_max> run_of_divisors() {
   std::array<std::int32_t, batch_lanes_max> d{};
-  for (std::size_t j = 0; j < d.size(); ++j) d[j] = 31622001 + 2 * static_cast<std::int32_t>(j);
+  for (std::size_t j = 0; j < d.size(); ++j)
+    d[j] = 31622001 + 2 * static_cast<std::int32_t>(j);
   return d;
 }
 
@@ -64,7 +65,8 @@ void bm_divide_run(benchmark::State& state) {
       benchmark::DoNotOptimize(remainder);
     }
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(divisors.size()));
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(divisors.size()));
 }
 BENCHMARK(bm_divide_run);
 

@@ -39,8 +39,8 @@ std::int64_t pow10(int k) {
 
 [[noreturn]] void fail(const char* what, const batch_kernel& kernel, std::int64_t n,
                        std::int64_t d) {
-  std::fprintf(stderr, "fuzz_batch: %s wrong with kernel %s for n = %lld, d = %lld\n", what,
-               kernel.name, static_cast<long long>(n), static_cast<long long>(d));
+  std::fprintf(stderr, "fuzz_batch: %s wrong with kernel %s for n = %lld, d = %lld\n",
+               what, kernel.name, static_cast<long long>(n), static_cast<long long>(d));
   std::abort();
 }
 
@@ -79,9 +79,8 @@ void check_batch(byte_source& in) {
 std::string reference_factors(std::int64_t n, const std::vector<std::int64_t>& list) {
   std::string out;
   while (n > 1) {
-    const auto divisor = std::find_if(list.begin(), list.end(), [n](std::int64_t v) {
-      return v >= 2 && n % v == 0;
-    });
+    const auto divisor = std::find_if(
+        list.begin(), list.end(), [n](std::int64_t v) { return v >= 2 && n % v == 0; });
     if (divisor == list.end()) return out + std::to_string(n);
     out += std::to_string(*divisor) + "  ";
     n /= *divisor;

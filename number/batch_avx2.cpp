@@ -1,7 +1,9 @@
-// The batched division for AVX2, eight lanes; compiled with -mavx2 and run only where the processor has it.
+// The batched division for AVX2, eight lanes; compiled with -mavx2 and run only where the
+// processor has it.
 #include "batch_kernel.h"
 
-std::uint32_t batch_avx2::divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
-                                     batch_division& out) noexcept {
+std::uint32_t batch_avx2::divide_lanes(const batch_dividend& n,
+                                       const std::int32_t* divisor,
+                                       batch_division& out) noexcept {
   return ::divide_lanes<twin<twin<gnu_pack<8>>>>(n, divisor, out);
 }

@@ -18,7 +18,8 @@ kernel_list runnable_kernels() {
   // The processor (and the system, which must save the wider registers) is
   // asked once; a kernel it cannot run is never called.
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) list.add({"avx512", 32, batch_avx512::divide_lanes});
+  if (__builtin_cpu_supports("avx512f"))
+    list.add({"avx512", 32, batch_avx512::divide_lanes});
   if (__builtin_cpu_supports("avx2")) list.add({"avx2", 32, batch_avx2::divide_lanes});
 #endif
   list.add({"plain", 8, batch_plain::divide_lanes});
@@ -57,8 +58,8 @@ big_num batch_quotient(const batch_division& division, int lane) {
 
 batch_range batch_range_of(const big_num& first, int dividend_digits) {
   if (first.hi != 0 || first.lo < 2 || first.lo >= big_base) return {};
-  static constexpr std::array<std::int32_t, 9> power{1,      10,      100,      1000,     10000,
-                                                     100000, 1000000, 10000000, 100000000};
+  static constexpr std::array<std::int32_t, 9> power{
+      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   const int digits = big_num_detail::digits_of(first.lo);
   if (digits > dividend_digits) return {};
   const auto d = static_cast<std::size_t>(digits);

@@ -6,8 +6,8 @@
 // functions: no function compiled for one instruction set can then stand in
 // for another's at link time.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "batch_layout.h"
@@ -28,20 +28,20 @@ struct lane_array {
   std::int32_t v[static_cast<std::size_t>(lanes)];
 };
 
-#define LANE_ARRAY_OPERATOR(op)                                                   \
-  template <int lanes>                                                            \
-  [[gnu::always_inline]] inline lane_array<lanes> operator op(                    \
-      const lane_array<lanes>& a, const lane_array<lanes>& b) noexcept {          \
-    lane_array<lanes> r;                                                          \
-    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b.v[j];                    \
-    return r;                                                                     \
-  }                                                                               \
-  template <int lanes>                                                            \
-  [[gnu::always_inline]] inline lane_array<lanes> operator op(                    \
-      const lane_array<lanes>& a, std::int32_t b) noexcept {                      \
-    lane_array<lanes> r;                                                          \
-    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b;                         \
-    return r;                                                                     \
+#define LANE_ARRAY_OPERATOR(op)                                          \
+  template <int lanes>                                                   \
+  [[gnu::always_inline]] inline lane_array<lanes> operator op(           \
+      const lane_array<lanes>& a, const lane_array<lanes>& b) noexcept { \
+    lane_array<lanes> r;                                                 \
+    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b.v[j];           \
+    return r;                                                            \
+  }                                                                      \
+  template <int lanes>                                                   \
+  [[gnu::always_inline]] inline lane_array<lanes> operator op(           \
+      const lane_array<lanes>& a, std::int32_t b) noexcept {             \
+    lane_array<lanes> r;                                                 \
+    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b;                \
+    return r;                                                            \
   }
 LANE_ARRAY_OPERATOR(+)
 LANE_ARRAY_OPERATOR(-)
@@ -52,20 +52,20 @@ LANE_ARRAY_OPERATOR(<<)
 LANE_ARRAY_OPERATOR(>>)
 #undef LANE_ARRAY_OPERATOR
 
-#define LANE_ARRAY_COMPARISON(op)                                                 \
-  template <int lanes>                                                            \
-  [[gnu::always_inline]] inline lane_array<lanes> operator op(                    \
-      const lane_array<lanes>& a, const lane_array<lanes>& b) noexcept {          \
-    lane_array<lanes> r;                                                          \
-    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b.v[j] ? -1 : 0;           \
-    return r;                                                                     \
-  }                                                                               \
-  template <int lanes>                                                            \
-  [[gnu::always_inline]] inline lane_array<lanes> operator op(                    \
-      const lane_array<lanes>& a, std::int32_t b) noexcept {                      \
-    lane_array<lanes> r;                                                          \
-    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b ? -1 : 0;                \
-    return r;                                                                     \
+#define LANE_ARRAY_COMPARISON(op)                                        \
+  template <int lanes>                                                   \
+  [[gnu::always_inline]] inline lane_array<lanes> operator op(           \
+      const lane_array<lanes>& a, const lane_array<lanes>& b) noexcept { \
+    lane_array<lanes> r;                                                 \
+    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b.v[j] ? -1 : 0;  \
+    return r;                                                            \
+  }                                                                      \
+  template <int lanes>                                                   \
+  [[gnu::always_inline]] inline lane_array<lanes> operator op(           \
+      const lane_array<lanes>& a, std::int32_t b) noexcept {             \
+    lane_array<lanes> r;                                                 \
+    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b ? -1 : 0;       \
+    return r;                                                            \
   }
 LANE_ARRAY_COMPARISON(==)
 LANE_ARRAY_COMPARISON(<)
@@ -74,20 +74,23 @@ LANE_ARRAY_COMPARISON(>=)
 #undef LANE_ARRAY_COMPARISON
 
 template <int lanes>
-[[gnu::always_inline]] inline lane_array<lanes> operator~(const lane_array<lanes>& a) noexcept {
+[[gnu::always_inline]] inline lane_array<lanes> operator~(
+    const lane_array<lanes>& a) noexcept {
   lane_array<lanes> r;
   for (int j = 0; j < lanes; ++j) r.v[j] = ~a.v[j];
   return r;
 }
 
 template <int lanes>
-[[gnu::always_inline]] inline std::int32_t lane(const lane_array<lanes>& a, int j) noexcept {
+[[gnu::always_inline]] inline std::int32_t lane(const lane_array<lanes>& a,
+                                                int j) noexcept {
   return a.v[j];
 }
 
 // t / 10^8 in each lane, for 0 <= t < 2^31.
 template <int lanes>
-[[gnu::always_inline]] inline lane_array<lanes> high_limb(const lane_array<lanes>& t) noexcept {
+[[gnu::always_inline]] inline lane_array<lanes> high_limb(
+    const lane_array<lanes>& t) noexcept {
   lane_array<lanes> r;
   for (int j = 0; j < lanes; ++j) {
     r.v[j] = static_cast<std::int32_t>(static_cast<std::uint32_t>(t.v[j]) / 100000000u);
@@ -107,15 +110,16 @@ template <int lanes>
 using gnu_pack = typename gnu_lanes<lanes>::type;
 
 template <class pack>
-[[gnu::always_inline]] inline std::int32_t lane(const pack& a, int j) noexcept
-  requires requires { a[0]; }
-{
-  return a[j];
+[[gnu::always_inline]] inline std::int32_t lane(const pack& a,
+                                                int j) noexcept requires requires {
+  a[0];
 }
+{ return a[j]; }
 
 template <class pack>
-[[gnu::always_inline]] inline pack high_limb(const pack& t) noexcept
-  requires requires { t[0]; }
+[[gnu::always_inline]] inline pack high_limb(const pack& t) noexcept requires requires {
+  t[0];
+}
 {
   constexpr int lanes = sizeof(pack) / 4;
   using unsigned_pack = typename gnu_lanes<lanes>::unsigned_type;
@@ -193,7 +197,8 @@ template <class pack>
 
 // m ? a : b lane by lane, for a mask m of -1 and 0 lanes.
 template <class pack>
-[[gnu::always_inline]] inline pack select(const pack& m, const pack& a, const pack& b) noexcept {
+[[gnu::always_inline]] inline pack select(const pack& m, const pack& a,
+                                          const pack& b) noexcept {
   return (a & m) | (b & ~m);
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "big_num.h"
+#include "bisection.h"
 
 namespace {
 
@@ -78,18 +79,18 @@ struct ascending_multiples {
   }
 };
 
-// The bisection behind every quotient digit, for any operands. The answer k
-// satisfies d*k <= x <= d*(k+1), and [lower, upper] brackets it; every digit
-// is reached within four probes (5, then 2 or 7, ...). Outside the
-// precondition 0 <= x < 10 * d the probe bound keeps the search from
-// stalling.
+// The bisection behind every quotient digit, for any operands, by the rule
+// itself (bisection.h): the answer k satisfies d*k <= x <= d*(k+1), and
+// [lower, upper] brackets it. Outside the precondition 0 <= x < 10 * d the
+// probe bound keeps the search from stalling.
 std::int32_t bisect(const big_num& x, const big_num& d, big_num& remainder) noexcept {
   std::int32_t lower = 0;
   std::int32_t upper = 10;
-  std::int32_t k = 5;
+  std::int32_t k = bisection::first_probe;
   big_num low = probe(d, k);
   big_num high = probe(d, k + 1);
-  for (int probes = 1; !(low <= x && high >= x) && probes < 4; ++probes) {
+  for (int probes = 1; !(low <= x && high >= x) && probes < bisection::probes_max;
+       ++probes) {
     if (high < x) {
       lower = k;
       k = (upper + k) / 2;
@@ -143,12 +144,10 @@ template <bool when>
 
 // The same bisection inside a division, where d is normal and its multiples
 // ascend, made branch-free: the outcomes of the probes are as random as the
-// digits. From the fixed start (k = 5 in [0, 10]) the rule above can only run
-// 5, 7, 8, 9 or 5, 7, 6 or 5, 2, 3, 4 or 5, 2, 1, 0, so the multiples of each
-// probe are chosen from those paths by the outcomes so far, out of values
-// already loaded: each probe then waits on a comparison, not on a load whose
-// address waited for the probe before. The digits and remainders equal
-// bisect's.
+// digits. Each probe is taken from bisection.h's table by the outcomes of the
+// first two, out of multiples already loaded: each probe then waits on a
+// comparison, not on a load whose address waited for the probe before. The
+// digits and remainders equal bisect's.
 [[gnu::always_inline]] inline std::int32_t bisect_ascending(const big_num& x,
                                                             const ascending_multiples& m,
                                                             big_num& remainder) noexcept {
@@ -157,27 +156,33 @@ template <bool when>
   const auto at = [&key](std::int32_t k) -> probe_state {
     return {k, key[static_cast<std::size_t>(k)], key[static_cast<std::size_t>(k + 1)]};
   };
-  probe_state p = at(5);
+  using bisection::first_probe;
+  using bisection::fourth_probe;
+  using bisection::second_probe;
+  using bisection::third_probe;
+  probe_state p = at(first_probe);
   bool done = (p.low <= x_key) & (p.high >= x_key);
   const bool up1 = p.high < x_key;
 
-  probe_state next = at(2);
-  move_if<true>(up1, next, at(7));
+  probe_state next = at(second_probe[0]);
+  move_if<true>(up1, next, at(second_probe[1]));
   move_if<false>(done, p, next);
   done = (p.low <= x_key) & (p.high >= x_key);
   const bool up2 = p.high < x_key;
 
-  next = at(1);
-  move_if<true>(up2, next, at(3));
-  probe_state upper_half = at(6);
-  move_if<true>(up2, upper_half, at(8));
+  next = at(third_probe[0][0]);
+  move_if<true>(up2, next, at(third_probe[0][1]));
+  probe_state upper_half = at(third_probe[1][0]);
+  move_if<true>(up2, upper_half, at(third_probe[1][1]));
   move_if<true>(up1, next, upper_half);
   move_if<false>(done, p, next);
   done = (p.low <= x_key) & (p.high >= x_key);
 
-  next = at(0);
-  move_if<true>(up2, next, at(4));
-  move_if<true>(up1, next, at(9));
+  // The upper paths share their fourth probe, so up1 alone picks it there.
+  static_assert(fourth_probe[1][0] == fourth_probe[1][1]);
+  next = at(fourth_probe[0][0]);
+  move_if<true>(up2, next, at(fourth_probe[0][1]));
+  move_if<true>(up1, next, at(fourth_probe[1][1]));
   move_if<false>(done, p, next);
 
   if (p.high == x_key) {

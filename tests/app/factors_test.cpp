@@ -96,8 +96,8 @@ TEST(print_factors, divisibility_is_decided_on_the_exact_remainder) {
 std::string reference_factors(i64 n, const std::vector<i64>& list) {
   std::string out;
   while (n > 1) {
-    const auto divisor =
-        std::find_if(list.begin(), list.end(), [n](i64 v) { return v >= 2 && n % v == 0; });
+    const auto divisor = std::find_if(list.begin(), list.end(),
+                                      [n](i64 v) { return v >= 2 && n % v == 0; });
     if (divisor == list.end()) return out + std::to_string(n);
     out += std::to_string(*divisor) + "  ";
     n /= *divisor;
@@ -129,8 +129,10 @@ TEST(print_factors, every_kernel_on_lists_that_break_batches) {
   std::vector<std::vector<i64>> lists;
   lists.push_back(primes_below(1300));  // 1 to 4 digits
   std::vector<i64> mixed = lists.back();
-  for (const std::size_t at : {std::size_t{3}, std::size_t{40}, std::size_t{41}, std::size_t{150}}) {
-    mixed.insert(mixed.begin() + static_cast<std::ptrdiff_t>(at), {0, 1, 5000000000, 100000007, 97});
+  for (const std::size_t at :
+       {std::size_t{3}, std::size_t{40}, std::size_t{41}, std::size_t{150}}) {
+    mixed.insert(mixed.begin() + static_cast<std::ptrdiff_t>(at),
+                 {0, 1, 5000000000, 100000007, 97});
   }
   lists.push_back(mixed);
   std::vector<i64> top;  // 45 primes near 31622776, the last ones in a full table

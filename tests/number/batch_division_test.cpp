@@ -2,6 +2,8 @@
 // processor runs: each lane's quotient and remainder must be divide's, and the
 // lanes reported as dividing exactly those whose remainder is 0. The seed of
 // the randomized cases is fixed and printed on failure.
+#include "batch_division.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "batch_division.h"
 #include "big_num.h"
 
 namespace {
@@ -79,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(kernels, batch, testing::ValuesIn(batch_kernels()),
 TEST_P(batch, edges_of_every_digit_count) {
   std::vector<i64> dividends;
   for (int k = 1; k <= 18; ++k) {
-    dividends.push_back(pow10(k) - 1);      // a run of 9s
-    dividends.push_back(pow10(k - 1));      // 1 then 0s
+    dividends.push_back(pow10(k) - 1);  // a run of 9s
+    dividends.push_back(pow10(k - 1));  // 1 then 0s
     dividends.push_back(pow10(k - 1) + 1);
   }
   for (const i64 hi : {i64{1}, i64{7}, i64{9999999}, i64{10000000}, i64{2147483647}}) {
@@ -112,12 +113,14 @@ TEST_P(batch, a_divisor_in_each_lane) {
   const i64 n = i64{d} * 31622777;  // both prime: no other 8-digit divisor
   for (int j = 0; j < kernel.lanes; ++j) {
     std::vector<std::int32_t> divisors(static_cast<std::size_t>(kernel.lanes));
-    for (int i = 0; i < kernel.lanes; ++i) divisors[static_cast<std::size_t>(i)] = 31622001 + 2 * i;
+    for (int i = 0; i < kernel.lanes; ++i)
+      divisors[static_cast<std::size_t>(i)] = 31622001 + 2 * i;
     divisors[static_cast<std::size_t>(j)] = d;
     EXPECT_EQ(check_batch(kernel, n, divisors), std::uint32_t{1} << j);
   }
   std::vector<std::int32_t> none(static_cast<std::size_t>(kernel.lanes));
-  for (int i = 0; i < kernel.lanes; ++i) none[static_cast<std::size_t>(i)] = 31622001 + 2 * i;
+  for (int i = 0; i < kernel.lanes; ++i)
+    none[static_cast<std::size_t>(i)] = 31622001 + 2 * i;
   EXPECT_EQ(check_batch(kernel, 999999999999989, none), 0u);
 }
 
