@@ -82,7 +82,8 @@ void ask_for_huge_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_
   const auto start = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);
   const std::uintptr_t last = (start + size) & ~(huge - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  if (last > first)
+    madvise(static_cast<char*>(data) + (first - start), last - first, MADV_HUGEPAGE);
 #endif
 }
 

@@ -172,7 +172,7 @@ BENCHMARK(bm_load_primes)->Unit(benchmark::kMillisecond);
 class null_buffer : public std::streambuf {
  protected:
   int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+  std::streamsize xsputn(const char* /*text*/, std::streamsize n) override { return n; }
 };
 
 // Factoring with the full table loaded once: 999999999999989 is the largest

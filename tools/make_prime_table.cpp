@@ -386,7 +386,7 @@ void for_each_prime_through_first_at_least(u64 target, Emit&& emit) {
   // every number the sieve must judge has its smallest factor among these.
   const std::vector<u64> base_primes = odd_primes_up_to(isqrt(2 * target) + 1);
 
-  constexpr std::size_t segment_odds = 32 * 1024;
+  constexpr std::size_t segment_odds = std::size_t{32} * 1024;
   std::vector<unsigned char> composite(segment_odds);
 
   // Entry i of a segment stands for low + 2 * i.

@@ -36,6 +36,8 @@ class fixed_list {
   ~fixed_list() {
     for (list_el* e : nodes_) delete e;
   }
+  fixed_list(const fixed_list&) = delete;
+  fixed_list& operator=(const fixed_list&) = delete;
   const list_el* first() const { return nodes_.empty() ? nullptr : nodes_.front(); }
 
  private:

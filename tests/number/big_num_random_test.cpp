@@ -14,7 +14,7 @@
 namespace {
 
 using i64 = std::int64_t;
-__extension__ typedef __int128 i128;
+__extension__ using i128 = __int128;
 
 constexpr std::uint64_t seed = 20261215;
 constexpr int rounds = 200000;
@@ -183,6 +183,7 @@ TEST(reference, quotient_digit) {
 TEST(reference, square_root) {
   operands ops;
   std::vector<i64> cases;
+  cases.reserve(rounds / 4 + 16 * 3 + 9 * 4);  // random, powers of ten, squares
   for (int i = 0; i < rounds / 4; ++i) cases.push_back(ops.pick(e15));
   for (i64 k = 0; k <= 15; ++k) {
     for (int delta = -1; delta <= 1; ++delta) cases.push_back(pow10(k) + delta);

@@ -25,14 +25,14 @@ class table_file : public testing::Test {
     std::ofstream(path_, std::ios::binary) << content;
   }
 
-  // Loads with the given limit; on success `list` holds the values in order.
+  // Loads with the given limit; on success `list_` holds the values in order.
   int load(std::int32_t limit) {
     first_ = new list_el{};
     const int result = load_primes(path_.c_str(), limit, first_);
-    list.clear();
+    list_.clear();
     if (result == table_reaches) {
       for (const list_el* e = first_; e != nullptr; e = e->next)
-        list.push_back(value_of(e->value));
+        list_.push_back(value_of(e->value));
     }
     return result;
   }
@@ -40,17 +40,17 @@ class table_file : public testing::Test {
   scratch_folder dir_{"primes_tests"};
   std::string path_ = (dir_.path() / "numeriPrimi.txt").string();
   list_el* first_ = nullptr;
-  values list;
+  values list_;
 };
 
 TEST_F(table_file, stops_at_the_first_value_not_below_the_limit) {
   write("Primes\n2\t3\t5\t7\n11\t13\n");
   EXPECT_EQ(load(4), table_reaches);
-  EXPECT_EQ(list, (values{2, 3, 5}));
+  EXPECT_EQ(list_, (values{2, 3, 5}));
   EXPECT_EQ(load(2), table_reaches);
-  EXPECT_EQ(list, (values{2}));
+  EXPECT_EQ(list_, (values{2}));
   EXPECT_EQ(load(12), table_reaches);  // across a line end
-  EXPECT_EQ(list, (values{2, 3, 5, 7, 11, 13}));
+  EXPECT_EQ(list_, (values{2, 3, 5, 7, 11, 13}));
 }
 
 TEST_F(table_file, too_short_when_the_table_ends_first) {
@@ -59,7 +59,7 @@ TEST_F(table_file, too_short_when_the_table_ends_first) {
   write("Primes\n2\t3\t5\t7");  // no line feed after the last line
   EXPECT_EQ(load(20), table_too_short);
   EXPECT_EQ(load(7), table_reaches);
-  EXPECT_EQ(list, (values{2, 3, 5, 7}));
+  EXPECT_EQ(list_, (values{2, 3, 5, 7}));
 }
 
 TEST_F(table_file, empty_file_and_header_only_are_too_short) {
@@ -99,7 +99,7 @@ TEST_F(table_file, field_rules) {
     SCOPED_TRACE(c.name);
     write(std::string("header\r\n") + c.body);
     ASSERT_EQ(load(99999), table_reaches);
-    EXPECT_EQ(list, c.want);
+    EXPECT_EQ(list_, c.want);
   }
 }
 
@@ -115,7 +115,7 @@ TEST_F(table_file, long_lines_are_read_whole) {
   }
   write(header + "\n" + line + "\n");
   ASSERT_EQ(load(1003000), table_reaches);
-  EXPECT_EQ(list, want);
+  EXPECT_EQ(list_, want);
 }
 
 TEST(read_field, fields_by_index) {
