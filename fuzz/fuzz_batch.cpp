@@ -107,6 +107,7 @@ void check_printer(byte_source& in) {
   const std::int64_t n = 1 + in.upto(1000000000000000 - 1);
 
   std::vector<std::unique_ptr<list_el>> nodes;
+  nodes.reserve(values.size());
   for (const std::int64_t v : values) nodes.emplace_back(new list_el{normal(v), nullptr});
   for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i]->next = nodes[i + 1].get();
   const list_el* first = nodes.empty() ? nullptr : nodes.front().get();

@@ -103,28 +103,28 @@ template <int lanes>
 // maps to one instruction of the target where it has one.
 template <int lanes>
 struct gnu_lanes {
-  typedef std::int32_t type __attribute__((vector_size(4 * lanes)));
-  typedef std::uint32_t unsigned_type __attribute__((vector_size(4 * lanes)));
+  using type [[gnu::vector_size(4 * lanes)]] = std::int32_t;
+  using unsigned_type [[gnu::vector_size(4 * lanes)]] = std::uint32_t;
 };
 template <int lanes>
 using gnu_pack = typename gnu_lanes<lanes>::type;
 
-template <class pack>
-[[gnu::always_inline]] inline std::int32_t lane(const pack& a,
+template <class Pack>
+[[gnu::always_inline]] inline std::int32_t lane(const Pack& a,
                                                 int j) noexcept requires requires {
   a[0];
 }
 { return a[j]; }
 
-template <class pack>
-[[gnu::always_inline]] inline pack high_limb(const pack& t) noexcept requires requires {
+template <class Pack>
+[[gnu::always_inline]] inline Pack high_limb(const Pack& t) noexcept requires requires {
   t[0];
 }
 {
-  constexpr int lanes = sizeof(pack) / 4;
+  constexpr int lanes = sizeof(Pack) / 4;
   using unsigned_pack = typename gnu_lanes<lanes>::unsigned_type;
   return __builtin_convertvector(__builtin_convertvector(t, unsigned_pack) / 100000000u,
-                                 pack);
+                                 Pack);
 }
 #endif
 
@@ -132,20 +132,20 @@ template <class pack>
 // of a lane waits on the one before, through a chain of comparisons and
 // selects; two independent packs give the processor a second chain to run
 // while the first waits.
-template <class half>
+template <class Half>
 struct twin {
-  half a;
-  half b;
+  Half a;
+  Half b;
 };
 
 #define TWIN_OPERATOR(op)                                                              \
-  template <class half>                                                                \
-  [[gnu::always_inline]] inline twin<half> operator op(const twin<half>& x,            \
-                                                       const twin<half>& y) noexcept { \
+  template <class Half>                                                                \
+  [[gnu::always_inline]] inline twin<Half> operator op(const twin<Half>& x,            \
+                                                       const twin<Half>& y) noexcept { \
     return {x.a op y.a, x.b op y.b};                                                   \
   }                                                                                    \
-  template <class half>                                                                \
-  [[gnu::always_inline]] inline twin<half> operator op(const twin<half>& x,            \
+  template <class Half>                                                                \
+  [[gnu::always_inline]] inline twin<Half> operator op(const twin<Half>& x,            \
                                                        std::int32_t y) noexcept {      \
     return {x.a op y, x.b op y};                                                       \
   }
@@ -162,68 +162,60 @@ TWIN_OPERATOR(<=)
 TWIN_OPERATOR(>=)
 #undef TWIN_OPERATOR
 
-template <class half>
-[[gnu::always_inline]] inline twin<half> operator~(const twin<half>& x) noexcept {
+template <class Half>
+[[gnu::always_inline]] inline twin<Half> operator~(const twin<Half>& x) noexcept {
   return {~x.a, ~x.b};
 }
 
-template <class half>
-[[gnu::always_inline]] inline std::int32_t lane(const twin<half>& x, int j) noexcept {
-  constexpr int half_lanes = sizeof(half) / 4;
+template <class Half>
+[[gnu::always_inline]] inline std::int32_t lane(const twin<Half>& x, int j) noexcept {
+  constexpr int half_lanes = sizeof(Half) / 4;
   return j < half_lanes ? lane(x.a, j) : lane(x.b, j - half_lanes);
 }
 
-template <class half>
-[[gnu::always_inline]] inline twin<half> high_limb(const twin<half>& t) noexcept {
+template <class Half>
+[[gnu::always_inline]] inline twin<Half> high_limb(const twin<Half>& t) noexcept {
   return {high_limb(t.a), high_limb(t.b)};
 }
 
-template <class pack>
-[[gnu::always_inline]] inline pack splat(std::int32_t s) noexcept {
-  return pack{} + s;
+template <class Pack>
+[[gnu::always_inline]] inline Pack splat(std::int32_t s) noexcept {
+  return Pack{} + s;
 }
 
-template <class pack>
-[[gnu::always_inline]] inline pack load(const std::int32_t* p) noexcept {
-  pack r;
+template <class Pack>
+[[gnu::always_inline]] inline Pack load(const std::int32_t* p) noexcept {
+  Pack r;
   std::memcpy(&r, p, sizeof r);
   return r;
 }
 
-template <class pack>
-[[gnu::always_inline]] inline void store(std::int32_t* p, const pack& a) noexcept {
+template <class Pack>
+[[gnu::always_inline]] inline void store(std::int32_t* p, const Pack& a) noexcept {
   std::memcpy(p, &a, sizeof a);
 }
 
 // m ? a : b lane by lane, for a mask m of -1 and 0 lanes.
-template <class pack>
-[[gnu::always_inline]] inline pack select(const pack& m, const pack& a,
-                                          const pack& b) noexcept {
+template <class Pack>
+[[gnu::always_inline]] inline Pack select(const Pack& m, const Pack& a,
+                                          const Pack& b) noexcept {
   return (a & m) | (b & ~m);
 }
 
 // --- The division --------------------------------------------------------------
 
-constexpr std::int32_t base = 100000000;
-// A value below 10^9 (a partial dividend, or a multiple d * k with k <= 10 of
-// a divisor below 10^8) has a high limb of at most 9 and a low limb below
-// 10^8 < 2^27: both limbs packed as hi * 2^27 + lo order as the values do, in
-// one signed 32-bit lane.
-constexpr int key_shift = 27;
-constexpr std::int32_t low_mask = (std::int32_t{1} << key_shift) - 1;
-
 // One probe of the bisection in every lane: its digit k and the keys of
 // d * k and d * (k + 1).
-template <class pack>
+template <class Pack>
 struct probe {
-  pack k;
-  pack low;
-  pack high;
+  Pack k;
+  Pack low;
+  Pack high;
 };
 
-template <class pack>
-[[gnu::always_inline]] inline probe<pack> choose(const pack& m, const probe<pack>& a,
-                                                 const probe<pack>& b) noexcept {
+template <class Pack>
+[[gnu::always_inline]] inline probe<Pack> choose(const Pack& m, const probe<Pack>& a,
+                                                 const probe<Pack>& b) noexcept {
   return {select(m, a.k, b.k), select(m, a.low, b.low), select(m, a.high, b.high)};
 }
 
@@ -234,7 +226,7 @@ template <class pack>
 // d < 10^8. The bisection takes its probes from bisection.h's table, each
 // chosen by the outcomes so far, in every lane at once: the same probes as
 // quotient_digit, with no branch on any lane's outcome.
-template <class pack>
+template <class Pack>
 [[gnu::always_inline]] inline std::uint32_t divide_lanes(const batch_dividend& n,
                                                          const std::int32_t* divisor,
                                                          batch_division& out) noexcept {
@@ -242,51 +234,58 @@ template <class pack>
   using bisection::fourth_probe;
   using bisection::second_probe;
   using bisection::third_probe;
-  constexpr int lanes = sizeof(pack) / 4;
+  constexpr int lanes = sizeof(Pack) / 4;
+  constexpr std::int32_t base = 100000000;
+  // A value below 10^9 (a partial dividend, or a multiple d * k with k <= 10
+  // of a divisor below 10^8) has a high limb of at most 9 and a low limb
+  // below 10^8 < 2^27: both limbs packed as hi * 2^27 + lo order as the
+  // values do, in one signed 32-bit lane.
+  constexpr int key_shift = 27;
+  constexpr std::int32_t low_mask = (std::int32_t{1} << key_shift) - 1;
 
   // The keys of d * 0 .. d * 10, by adding d limb-wise with its carry: made
   // once per batch, probed by every quotient digit.
-  const pack d = load<pack>(divisor);
-  pack key[11];
+  const Pack d = load<Pack>(divisor);
+  Pack key[11];
   {
-    pack hi = splat<pack>(0);
-    pack lo = splat<pack>(0);
+    Pack hi = splat<Pack>(0);
+    Pack lo = splat<Pack>(0);
     key[0] = lo;
     for (int k = 1; k <= 10; ++k) {
       lo = lo + d;
-      const pack carry = lo >= base;
+      const Pack carry = lo >= base;
       lo = lo - (carry & base);
       hi = hi - carry;
       key[k] = (hi << key_shift) | lo;
     }
   }
   const auto at = [&key](int k) {
-    return probe<pack>{splat<pack>(k), key[k], key[k + 1]};
+    return probe<Pack>{splat<Pack>(k), key[k], key[k + 1]};
   };
 
   out.steps = n.steps;
-  pack x_lo = splat<pack>(n.head);  // below 10^8: the high limb is 0
-  pack x_key = x_lo;
-  pack r = splat<pack>(0);
+  Pack x_lo = splat<Pack>(n.head);  // below 10^8: the high limb is 0
+  Pack x_key = x_lo;
+  Pack r = splat<Pack>(0);
   for (int s = 0; s < n.steps; ++s) {
     if (s > 0) {
       // x = r * 10 + the next digit, below 10^9, split into its limbs.
-      const pack t = r * 10 + n.digit[s - 1];
-      const pack carry = high_limb(t);
+      const Pack t = r * 10 + n.digit[s - 1];
+      const Pack carry = high_limb(t);
       x_lo = t - carry * base;
       x_key = (carry << key_shift) | x_lo;
     }
-    const auto is_done = [&x_key](const probe<pack>& p) {
+    const auto is_done = [&x_key](const probe<Pack>& p) {
       return (p.low <= x_key) & (x_key <= p.high);
     };
-    const auto went_up = [&x_key](const probe<pack>& p) { return ~(x_key <= p.high); };
+    const auto went_up = [&x_key](const probe<Pack>& p) { return ~(x_key <= p.high); };
 
-    probe<pack> p = at(first_probe);
-    pack done = is_done(p);
-    const pack up1 = went_up(p);
+    probe<Pack> p = at(first_probe);
+    Pack done = is_done(p);
+    const Pack up1 = went_up(p);
     p = choose(done, p, choose(up1, at(second_probe[1]), at(second_probe[0])));
     done = is_done(p);
-    const pack up2 = went_up(p);
+    const Pack up2 = went_up(p);
     p = choose(done, p,
                choose(up1, choose(up2, at(third_probe[1][1]), at(third_probe[1][0])),
                       choose(up2, at(third_probe[0][1]), at(third_probe[0][0]))));
@@ -296,7 +295,7 @@ template <class pack>
                       choose(up2, at(fourth_probe[0][1]), at(fourth_probe[0][0]))));
 
     // x == d * (k + 1) makes the digit k + 1 with nothing left over.
-    const pack hit = x_key == p.high;
+    const Pack hit = x_key == p.high;
     store(out.digit[s], p.k - hit);
     // r = x - d * k: their high limbs differ by 0 or 1, since r < 10^8, and a
     // negative difference of the low limbs borrows that one.
@@ -306,7 +305,7 @@ template <class pack>
   store(out.remainder, r);
 
   std::uint32_t zero = 0;
-  const pack is_zero = r == 0;
+  const Pack is_zero = r == 0;
   for (int j = 0; j < lanes; ++j) {
     zero |= static_cast<std::uint32_t>(lane(is_zero, j) & 1) << j;
   }
