@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "digit_run.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -92,7 +94,8 @@ struct file_closer {
 
 // The table file read in large blocks straight into our own buffer, each
 // followed by a NUL sentinel: a scan for digits stops there without testing
-// for the block's end at every byte.
+// for the block's end at every byte. Eight bytes from any position up to the
+// sentinel are readable, for digit_run's word-at-a-time reads.
 class table_blocks {
  public:
   explicit table_blocks(std::FILE* f) : file_(f) {}
@@ -111,8 +114,8 @@ class table_blocks {
  private:
   static constexpr std::size_t buffer_size = std::size_t{1} << 20;
   std::FILE* file_;
-  std::unique_ptr<char[]> buffer_ =
-      std::make_unique_for_overwrite<char[]>(buffer_size + 1);
+  // Zeroed once, so that the bytes past the sentinel are never indeterminate.
+  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(buffer_size + 8);
 };
 
 }  // namespace
@@ -165,6 +168,17 @@ int load_primes(const char* file_name, big_num limit, list_el* first) {
         }
         field = 0;
         state = at::in_field;
+        if constexpr (digit_run::word_digits_available) {
+          // Most fields are a run of up to eight digits: its first eight are
+          // read as one word, straight into the low limb, which is what
+          // append_digit makes of them from 0. The loop below takes whatever
+          // follows, digits of a longer run included, byte by byte.
+          const std::uint64_t w = digit_run::load_word(p);
+          if (const unsigned k = digit_run::leading_digits(w); k != 0) {
+            field.lo = static_cast<std::int32_t>(digit_run::digits_value(w, k));
+            p += k;  // not past the sentinel, which is no digit
+          }
+        }
         if (c == '\t') {
           ++p;
           if (!store()) break;  // an empty field
