@@ -159,6 +159,24 @@ int load_primes(const char* file_name, big_num limit, list_el* first) {
     }
     for (;;) {
       if (state == at::field_start) {
+        if constexpr (digit_run::word_digits_available) {
+          // Nearly every field is one to eight digits and a tab or a line
+          // feed: taken here whole, from one word, without the general
+          // steps below. Anything else (the sentinel included) is left to
+          // them, from the start of its field.
+          bool more = true;
+          while (more) {
+            const std::uint64_t w = digit_run::load_word(p);
+            const unsigned k = digit_run::leading_digits(w);
+            const char c = p[k];
+            if (k == 0 || (c != '\t' && c != '\n')) break;
+            field = big_num(0, static_cast<std::int32_t>(digit_run::digits_value(w, k)));
+            p += k + 1;
+            if (!(more = store())) break;
+            if (c == '\n') s = -1;  // the line has no further field
+          }
+          if (!more) break;
+        }
         if (p == end) break;
         const char c = *p;
         if (c == '\r' || c == '\n') {
