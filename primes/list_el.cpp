@@ -104,7 +104,7 @@ class table_blocks {
   // read error.
   bool next(const char*& pos, const char*& end) {
     const std::size_t n = std::fread(buffer_.get(), 1, buffer_size, file_);
-    buffer_[n] = '\0';
+    std::memset(buffer_.get() + n, 0, tail);  // the sentinel and what follows it
     pos = buffer_.get();
     end = pos + n;
     return n > 0;
@@ -112,10 +112,11 @@ class table_blocks {
   bool failed() const { return std::ferror(file_) != 0; }
 
  private:
-  static constexpr std::size_t buffer_size = std::size_t{1} << 20;
+  static constexpr std::size_t buffer_size = std::size_t{1} << 16;
+  static constexpr std::size_t tail = 8;  // readable bytes from the sentinel on
   std::FILE* file_;
-  // Zeroed once, so that the bytes past the sentinel are never indeterminate.
-  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(buffer_size + 8);
+  std::unique_ptr<char[]> buffer_ =
+      std::make_unique_for_overwrite<char[]>(buffer_size + tail);
 };
 
 }  // namespace
