@@ -27,8 +27,9 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Reading beats mapping the file on the virtual machines this runs on: with
 // the full table, mapped (MAP_POPULATE) took 33.7 ms of processor time per
 // run, mapped page by page 35.5 ms, read 24.5 ms (medians of 9): each page
-// mapped costs a trip to the hypervisor. A small buffer, too: at 1 MiB its
-// own first-touch faults cost more than the extra reads.
+// mapped costs a trip to the hypervisor. A small buffer for the loader's
+// reason: at 1 MiB its own first-touch faults cost more than the extra reads
+// save.
 class table_blocks {
  public:
   explicit table_blocks(std::FILE* f) : file_(f) {}
