@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "digit_run.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -90,9 +92,18 @@ struct file_closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The table file read in large blocks straight into our own buffer, each
-// followed by a NUL sentinel: a scan for digits stops there without testing
-// for the block's end at every byte.
+// The table file read in blocks straight into our own buffer, each followed
+// by a NUL sentinel: a scan for digits stops there without testing for the
+// block's end at every byte. Eight bytes from any position up to the sentinel
+// are readable, for digit_run's word-at-a-time reads. 64 KiB blocks cost no
+// more to parse than 1 MiB ones, and a fresh process faults in 16 pages of
+// buffer instead of 256: about 5 ms less for a full load here.
+//
+// Reading the table through a file mapping was slower here, not faster: 25 ms
+// of processor time per full load against 12 when mapped whole and released
+// a megabyte at a time as it went (so as not to add the file to the peak
+// memory), 28 against 17 (a busier moment) with every page mapped up front.
+// Each page mapped costs more on these virtual machines than copying it.
 class table_blocks {
  public:
   explicit table_blocks(std::FILE* f) : file_(f) {}
@@ -101,7 +112,7 @@ class table_blocks {
   // read error.
   bool next(const char*& pos, const char*& end) {
     const std::size_t n = std::fread(buffer_.get(), 1, buffer_size, file_);
-    buffer_[n] = '\0';
+    std::memset(buffer_.get() + n, 0, tail);  // the sentinel and what follows it
     pos = buffer_.get();
     end = pos + n;
     return n > 0;
@@ -109,10 +120,11 @@ class table_blocks {
   bool failed() const { return std::ferror(file_) != 0; }
 
  private:
-  static constexpr std::size_t buffer_size = std::size_t{1} << 20;
+  static constexpr std::size_t buffer_size = std::size_t{1} << 16;
+  static constexpr std::size_t tail = 8;  // readable bytes from the sentinel on
   std::FILE* file_;
   std::unique_ptr<char[]> buffer_ =
-      std::make_unique_for_overwrite<char[]>(buffer_size + 1);
+      std::make_unique_for_overwrite<char[]>(buffer_size + tail);
 };
 
 }  // namespace
@@ -156,6 +168,24 @@ int load_primes(const char* file_name, big_num limit, list_el* first) {
     }
     for (;;) {
       if (state == at::field_start) {
+        if constexpr (digit_run::word_digits_available) {
+          // Nearly every field is one to eight digits and a tab or a line
+          // feed: taken here whole, from one word, without the general
+          // steps below. Anything else (the sentinel included) is left to
+          // them, from the start of its field.
+          bool more = true;
+          while (more) {
+            const std::uint64_t w = digit_run::load_word(p);
+            const unsigned k = digit_run::leading_digits(w);
+            const char c = p[k];
+            if (k == 0 || (c != '\t' && c != '\n')) break;
+            field = big_num(0, static_cast<std::int32_t>(digit_run::digits_value(w, k)));
+            p += k + 1;
+            if (!(more = store())) break;
+            if (c == '\n') s = -1;  // the line has no further field
+          }
+          if (!more) break;
+        }
         if (p == end) break;
         const char c = *p;
         if (c == '\r' || c == '\n') {
@@ -165,6 +195,17 @@ int load_primes(const char* file_name, big_num limit, list_el* first) {
         }
         field = 0;
         state = at::in_field;
+        if constexpr (digit_run::word_digits_available) {
+          // Most fields are a run of up to eight digits: its first eight are
+          // read as one word, straight into the low limb, which is what
+          // append_digit makes of them from 0. The loop below takes whatever
+          // follows, digits of a longer run included, byte by byte.
+          const std::uint64_t w = digit_run::load_word(p);
+          if (const unsigned k = digit_run::leading_digits(w); k != 0) {
+            field.lo = static_cast<std::int32_t>(digit_run::digits_value(w, k));
+            p += k;  // not past the sentinel, which is no digit
+          }
+        }
         if (c == '\t') {
           ++p;
           if (!store()) break;  // an empty field

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "list_el.h"
@@ -26,7 +27,7 @@ class table_file : public testing::Test {
   }
 
   // Loads with the given limit; on success `list_` holds the values in order.
-  int load(std::int32_t limit) {
+  int load(big_num limit) {
     first_ = new list_el{};
     const int result = load_primes(path_.c_str(), limit, first_);
     list_.clear();
@@ -116,6 +117,60 @@ TEST_F(table_file, long_lines_are_read_whole) {
   write(header + "\n" + line + "\n");
   ASSERT_EQ(load(1003000), table_reaches);
   EXPECT_EQ(list_, want);
+}
+
+// Every length of digit run, with the bytes that can end it or sit inside the
+// first eight: the loader reads up to eight digits at once and longer runs
+// digit by digit.
+TEST_F(table_file, digit_runs_of_every_length) {
+  const struct {
+    const char* name;
+    std::string_view body;
+    values want;
+  } cases[] = {
+      {"one to eight digits",
+       "1\t12\t123\t1234\n12345\t123456\t1234567\t12345678\n",
+       {1, 12, 123, 1234, 12345, 123456, 1234567, 12345678}},
+      {"leading zeros", "00000007\t00000000\t099999999\n", {7, 0, 99999999}},
+      {"eight nines and nine digits", "99999999\t100000000\t123456789\n",
+       {99999999, 100000000, 123456789}},
+      {"runs across the low limb",
+       "1234567890\t1234567890123456\t12345678901234567\n",
+       {1234567890, 1234567890123456, 12345678901234567}},
+      {"eight digits then a line end", "12345678\r\n87654321\n11111111", {12345678, 87654321, 11111111}},
+      {"eight digits then a letter", "12345678x\t87654321 \n", {123456780, 876543210}},
+      {"a letter inside the first eight",
+       "1234567x\t12x45678\tx2345678\t1 3\n",
+       {12345670, 12045678, 2345678, 103}},
+      {"a carriage return inside a run", "1234\r5678\t12345678\r9\n", {12345678, 123456789}},
+      {"a NUL inside a run", std::string_view("12\0" "45678\n", 9), {12045678}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The limit is out of reach; the saturated value at the end reaches it.
+    write("header\n" + std::string(c.body) + "\n99999999999999999999\n");
+    ASSERT_EQ(load(big_num_max), table_reaches);
+    values want = c.want;
+    want.push_back(value_of(big_num_max));
+    EXPECT_EQ(list_, want);
+  }
+}
+
+// The file is read in pieces; a run of digits, a tab or a line end cut at a
+// piece boundary reads as it would whole. The header's length moves the
+// values across 4 KiB, 64 KiB and 1 MiB boundaries byte by byte.
+TEST_F(table_file, runs_across_read_boundaries) {
+  const std::string body = "12345678\t87654321\r\n123456789\t5\n999999999\n";
+  const values want{12345678, 87654321, 123456789, 5, 999999999};
+  for (const std::size_t boundary : {std::size_t{1} << 12, std::size_t{1} << 16,
+                                     std::size_t{1} << 20}) {
+    for (std::size_t before = 0; before <= body.size(); ++before) {
+      SCOPED_TRACE(testing::Message() << before << " bytes before " << boundary);
+      write(std::string(boundary - before - 1, 'h') + "\n" + body);
+      ASSERT_EQ(load(999999999), table_reaches);
+      EXPECT_EQ(list_, want);
+    }
+  }
 }
 
 TEST(read_field, fields_by_index) {

@@ -1,0 +1,118 @@
+// native_fast: native_reference's dialogue and trial order on native 64-bit
+// integers, with the table read as fast as we know how here: small blocks
+// read straight into our buffer, each field of up to eight digits taken as
+// one 64-bit word, the values in one array. Output byte for byte that of
+// prime_factors; bench/run compares it every round.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "digit_run.h"
+#include "native_dialogue.h"
+
+namespace {
+
+using namespace native;
+
+struct file_closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The table file read in 64 KiB blocks into our own buffer, each followed by
+// a NUL sentinel and seven more readable bytes, for digit_run's word reads.
+// Reading beats mapping the file on the virtual machines this runs on: with
+// the full table, mapped (MAP_POPULATE) took 33.7 ms of processor time per
+// run, mapped page by page 35.5 ms, read 24.5 ms (medians of 9): each page
+// mapped costs a trip to the hypervisor. A small buffer for the loader's
+// reason: at 1 MiB its own first-touch faults cost more than the extra reads
+// save.
+class table_blocks {
+ public:
+  explicit table_blocks(std::FILE* f) : file_(f) {}
+
+  // Makes [pos, end) the next block; false at the end of the file or on a
+  // read error.
+  bool next(const char*& pos, const char*& end) {
+    const std::size_t n = std::fread(buffer_.get(), 1, buffer_size, file_);
+    std::memset(buffer_.get() + n, 0, tail);
+    pos = buffer_.get();
+    end = pos + n;
+    return n > 0;
+  }
+  bool failed() const { return std::ferror(file_) != 0; }
+
+ private:
+  static constexpr std::size_t buffer_size = std::size_t{1} << 16;
+  static constexpr std::size_t tail = 8;  // readable bytes from the sentinel on
+  std::FILE* file_;
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size + tail);
+};
+
+// The table as native_reference reads it: line 1 is a header, the other lines
+// hold tab-separated fields; CRs are dropped, any other byte that is no digit
+// is the digit 0; the values from 2 up are kept, up to the first >= limit.
+load_result load_table(const char* file_name, std::uint64_t limit,
+                       std::vector<std::uint64_t>& values) {
+  const std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name, "rb"));
+  if (!file) return load_result::cannot_read;
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);  // we read in big blocks ourselves
+  table_blocks blocks(file.get());
+  reserve_table(limit, values);
+
+  bool in_header = true;
+  std::uint64_t v = 0;  // the field in progress; 0 also at a field's start
+  const char* p = nullptr;
+  const char* end = nullptr;
+  while (blocks.next(p, end)) {
+    if (in_header) {
+      p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (p == nullptr) continue;
+      ++p;
+      in_header = false;
+    }
+    for (;;) {
+      // While the value is 0, the digits from here read from scratch give
+      // what appending them would; most fields are one word and a tab or a
+      // line feed.
+      if (digit_run::word_digits_available && v == 0) {
+        const std::uint64_t w = digit_run::load_word(p);
+        if (const unsigned k = digit_run::leading_digits(w); k != 0) {
+          v = digit_run::digits_value(w, k);
+          p += k;  // at the sentinel at the latest, which is neither
+          if (*p == '\t' || *p == '\n') {
+            ++p;
+            if (v >= 2) values.push_back(v);
+            if (v >= limit) return load_result::reaches_limit;
+            v = 0;
+            continue;
+          }
+        }
+      }
+      for (; is_digit(*p); ++p) v = append_digit(v, static_cast<std::uint64_t>(*p - '0'));
+      if (p == end) break;  // the field goes on in the next block
+      const char c = *p++;
+      if (c == '\t' || c == '\n') {
+        if (v >= 2) values.push_back(v);
+        if (v >= limit) return load_result::reaches_limit;
+        v = 0;
+      } else if (c != '\r') {
+        v = append_digit(v, 0);
+      }
+    }
+  }
+  if (blocks.failed()) return load_result::cannot_read;
+  // The end of the file ends the last field.
+  if (!in_header && v >= limit) {
+    values.push_back(v);
+    return load_result::reaches_limit;
+  }
+  return load_result::too_short;
+}
+
+}  // namespace
+
+int main() { return native::run_dialogue(load_table); }
