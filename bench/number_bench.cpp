@@ -45,7 +45,8 @@ void bm_divide(benchmark::State& state) {
 }
 BENCHMARK(bm_divide)->DenseRange(0, static_cast<int>(division_pairs.size()) - 1);
 
-// 16 consecutive 8-digit divisors near the end of a full table's range.
+// Consecutive 8-digit divisors near the end of a full table's range, enough for
+// the widest batch.
 std::array<std::int32_t, batch_lanes_max> run_of_divisors() {
   std::array<std::int32_t, batch_lanes_max> d{};
   for (std::size_t j = 0; j < d.size(); ++j)

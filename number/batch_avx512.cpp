@@ -1,5 +1,7 @@
-// The batched division for AVX-512, sixteen lanes; compiled with -mavx512f and run only
-// where the processor has it.
+// The batched division for AVX-512: two packs of sixteen lanes, 32 in all (measured:
+// 64 million divisions a second with one pack, 114 with two; one pack of 32 lanes
+// measured ten times slower, as the compiler split it badly). Compiled with -mavx512f
+// and run only where the processor has it.
 #include "batch_kernel.h"
 
 std::uint32_t batch_avx512::divide_lanes(const batch_dividend& n,

@@ -22,7 +22,7 @@ kernel_list runnable_kernels() {
     list.add({"avx512", 32, batch_avx512::divide_lanes});
   if (__builtin_cpu_supports("avx2")) list.add({"avx2", 32, batch_avx2::divide_lanes});
 #endif
-  list.add({"plain", 8, batch_plain::divide_lanes});
+  list.add({"plain", 16, batch_plain::divide_lanes});
   return list;
 }
 
