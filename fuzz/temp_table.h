@@ -9,8 +9,8 @@
 #include <string_view>
 
 // The table file a fuzz target hands to the program: one per process, in the
-// system's temporary folder with the process id in its name, rewritten for every input and removed
-// when the process ends normally.
+// system's temporary folder with the process id in its name, rewritten for
+// every input and removed when the process ends normally.
 class temp_table {
  public:
   explicit temp_table(const char* name)

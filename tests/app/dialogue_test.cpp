@@ -26,8 +26,9 @@ enum class table_kind { file, missing, directory, link_to_full };
 
 class prime_factors_run : public testing::Test {
  protected:
-  test_support::run_result run(const std::string& input, table_kind kind = table_kind::file,
-              const std::string& table = small_table) {
+  test_support::run_result run(const std::string& input,
+                               table_kind kind = table_kind::file,
+                               const std::string& table = small_table) {
     const fs::path table_path = dir_ / "numeriPrimi.txt";
     fs::remove_all(table_path);
     switch (kind) {

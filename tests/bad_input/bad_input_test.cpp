@@ -56,8 +56,11 @@ class bad_input : public testing::Test {
     } else if (r.table_as == table_kind::directory) {
       fs::create_directory(table);
     }
-    const test_support::run_result result = test_support::run_program(
-        {.program = PRIME_FACTORS_EXE, .folder = dir, .input = r.input, .input_as = r.input_as});
+    const test_support::run_result result =
+        test_support::run_program({.program = PRIME_FACTORS_EXE,
+                                   .folder = dir,
+                                   .input = r.input,
+                                   .input_as = r.input_as});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, test_support::console_text(r.want));
     EXPECT_EQ(result.err, "");

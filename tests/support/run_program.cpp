@@ -31,7 +31,7 @@ class stream_files {
   stream_files() {
     static std::atomic<int> count{0};
     folder_ = fs::temp_directory_path() / ("run_program_" + std::to_string(process_id()) +
-                                          "_" + std::to_string(count++));
+                                           "_" + std::to_string(count++));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }

@@ -15,8 +15,8 @@ class scratch_folder {
  public:
   explicit scratch_folder(std::string_view prefix)
       : path_(std::filesystem::temp_directory_path() /
-              (std::string(prefix) + "_" + std::to_string(test_support::process_id()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name())) {
+              (std::string(prefix) + "_" + std::to_string(test_support::process_id()) +
+               "_" + testing::UnitTest::GetInstance()->current_test_info()->name())) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

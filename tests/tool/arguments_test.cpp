@@ -150,7 +150,8 @@ class umask_set {
 
 TEST(output_file, gets_the_permissions_the_umask_allows) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "a new file on Windows takes its folder's permissions; there is no umask";
+  GTEST_SKIP()
+      << "a new file on Windows takes its folder's permissions; there is no umask";
 #else
   for (const auto& [mask, expected] :
        {std::pair<mode_t, fs::perms>{022, fs::perms{0644}},
