@@ -4,16 +4,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
-// The table file a fuzz target hands to the program: one per process, under
-// /tmp with the process id in its name, rewritten for every input and removed
-// when the process ends normally.
+// The table file a fuzz target hands to the program: one per process, in the
+// system's temporary folder with the process id in its name, rewritten for
+// every input and removed when the process ends normally.
 class temp_table {
  public:
   explicit temp_table(const char* name)
-      : path_("/tmp/" + std::string(name) + "_" + std::to_string(::getpid()) + ".txt") {}
+      : path_((std::filesystem::temp_directory_path() /
+               (std::string(name) + "_" + std::to_string(::getpid()) + ".txt"))
+                  .string()) {}
   ~temp_table() { std::remove(path_.c_str()); }
   temp_table(const temp_table&) = delete;
   temp_table& operator=(const temp_table&) = delete;

@@ -2,10 +2,7 @@
 // folder of its own with a table fixture and a given standard input, standard
 // output compared byte for byte, exit status 0 and nothing on standard error.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +11,7 @@
 
 #include "dialogue_texts.h"
 #include "factors.h"
+#include "run_program.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -22,18 +20,15 @@ namespace fs = std::filesystem;
 
 using namespace dialogue_texts;
 
-struct outcome {
-  std::string out;
-  std::string err;
-  int status;
-};
+using test_support::console_text;
 
 enum class table_kind { file, missing, directory, link_to_full };
 
 class prime_factors_run : public testing::Test {
  protected:
-  outcome run(const std::string& input, table_kind kind = table_kind::file,
-              const std::string& table = small_table) {
+  test_support::run_result run(const std::string& input,
+                               table_kind kind = table_kind::file,
+                               const std::string& table = small_table) {
     const fs::path table_path = dir_ / "numeriPrimi.txt";
     fs::remove_all(table_path);
     switch (kind) {
@@ -45,26 +40,26 @@ class prime_factors_run : public testing::Test {
       case table_kind::directory:
         fs::create_directory(table_path);
         break;
-      case table_kind::link_to_full:
-        fs::create_symlink(FULL_TABLE, table_path);
+      case table_kind::link_to_full: {
+        // A copy where links are not to be had (Windows without the right
+        // to make them).
+        std::error_code no_link;
+        fs::create_symlink(FULL_TABLE, table_path, no_link);
+        if (no_link) fs::copy_file(FULL_TABLE, table_path);
         break;
+      }
     }
-    std::ofstream(dir_ / "in", std::ios::binary) << input;
-    // timeout bounds a hang; it would show as status 124.
-    const std::string command = "cd '" + dir_.string() + "' && timeout 120 '" +
-                                PRIME_FACTORS_EXE + "' < in > out 2> err";
-    const int raw = std::system(command.c_str());
-    return {slurp(dir_ / "out"), slurp(dir_ / "err"),
-            WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+    return test_support::run_program(
+        {.program = PRIME_FACTORS_EXE, .folder = dir_, .input = input});
   }
 
   void expect_run(const std::string& input, const std::string& want,
                   table_kind kind = table_kind::file,
                   const std::string& table = small_table) {
-    const outcome o = run(input, kind, table);
-    EXPECT_EQ(o.out, want);
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.status, 0);
+    const test_support::run_result r = run(input, kind, table);
+    EXPECT_EQ(r.out, console_text(want));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_status, 0);
   }
 
   scratch_folder scratch_{"app_tests"};

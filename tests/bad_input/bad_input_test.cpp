@@ -3,8 +3,6 @@
 // must write exactly the expected standard output, exit with status 0 and
 // leave standard error empty.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "run_program.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -33,7 +32,7 @@ std::string repeat(const std::string& s, int times) {
 }
 
 enum class table_kind { file, missing, directory };
-enum class input_kind { file, dev_null, closed };
+using test_support::input_kind;
 
 struct row {
   std::string name;
@@ -41,7 +40,7 @@ struct row {
   std::string want;   // the whole standard output
   std::string table = small_table;
   table_kind table_as = table_kind::file;
-  input_kind input_as = input_kind::file;
+  input_kind input_as = input_kind::text;
 };
 
 class bad_input : public testing::Test {
@@ -57,18 +56,14 @@ class bad_input : public testing::Test {
     } else if (r.table_as == table_kind::directory) {
       fs::create_directory(table);
     }
-    std::ofstream(dir / "in", std::ios::binary) << r.input;
-    const char* redirect = r.input_as == input_kind::file       ? "< in"
-                           : r.input_as == input_kind::dev_null ? "< /dev/null"
-                                                                : "<&-";
-    // timeout bounds a hang; it would show as status 124.
-    const std::string command = "cd '" + dir.string() + "' && timeout 120 '" +
-                                PRIME_FACTORS_EXE + "' " + redirect + " > out 2> err";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw)) << "raw status " << raw;
-    EXPECT_EQ(WEXITSTATUS(raw), 0);
-    EXPECT_EQ(slurp(dir / "out"), r.want);
-    EXPECT_EQ(slurp(dir / "err"), "");
+    const test_support::run_result result =
+        test_support::run_program({.program = PRIME_FACTORS_EXE,
+                                   .folder = dir,
+                                   .input = r.input,
+                                   .input_as = r.input_as});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, test_support::console_text(r.want));
+    EXPECT_EQ(result.err, "");
     fs::remove_all(dir);
   }
 
@@ -83,7 +78,7 @@ TEST_F(bad_input, standard_input) {
       {.name = "end of input at once (/dev/null)",
        .input = "",
        .want = range_text,
-       .input_as = input_kind::dev_null},
+       .input_as = input_kind::empty_device},
       {.name = "standard input closed",
        .input = "",
        .want = range_text,

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     std::ifstream in(p, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     if (!in.good() && !in.eof()) {
-      std::fprintf(stderr, "replay: cannot read %s\n", p.c_str());
+      std::fprintf(stderr, "replay: cannot read %s\n", p.string().c_str());
       return 1;
     }
     // A heap copy of exactly the input's size, so that AddressSanitizer sees

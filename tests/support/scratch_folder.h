@@ -1,11 +1,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "run_program.h"
 
 // A folder of the running test's own under the system's temporary folder,
 // named after the prefix, the process and the test; made empty on
@@ -14,8 +15,8 @@ class scratch_folder {
  public:
   explicit scratch_folder(std::string_view prefix)
       : path_(std::filesystem::temp_directory_path() /
-              (std::string(prefix) + "_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name())) {
+              (std::string(prefix) + "_" + std::to_string(test_support::process_id()) +
+               "_" + testing::UnitTest::GetInstance()->current_test_info()->name())) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

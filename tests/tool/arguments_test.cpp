@@ -1,8 +1,10 @@
 // How make_prime_table treats its arguments and its output file: bad
 // arguments, --help, replacing an older table, permissions, failed writes.
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -24,7 +26,7 @@ const std::string older_table = "an older table, which a failed run leaves alone
 void expect_one_line_error(const run_result& result, const std::string& fragment) {
   EXPECT_TRUE(result.err.starts_with("make_prime_table: ")) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_TRUE(result.err.ends_with('\n')) << result.err;
+  EXPECT_TRUE(result.err.ends_with(test_support::console_text("\n"))) << result.err;
   EXPECT_NE(result.err.find(fragment), std::string::npos)
       << "'" << fragment << "' not in: " << result.err;
   EXPECT_EQ(result.out, "");
@@ -112,6 +114,16 @@ TEST(help, describes_both_options_and_writes_nothing) {
   EXPECT_TRUE(folder_entries(folder.work()).empty());
 }
 
+TEST(version, prints_the_version_and_writes_nothing) {
+  scratch folder;
+  const run_result result = folder.run({"--version"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, test_support::console_text(std::string("make_prime_table ") +
+                                                   PRIME_FACTORS_VERSION + "\n"));
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(folder_entries(folder.work()).empty());
+}
+
 TEST(output_file, replaces_a_longer_older_table_whole) {
   scratch folder;
   write_file(folder.work() / "numeriPrimi.txt", std::string(100'000, 'x') + "\n");
@@ -122,6 +134,7 @@ TEST(output_file, replaces_a_longer_older_table_whole) {
             "Numeri primi per scomporre ogni N fino a 100\n2\t3\t5\t7\t11\n");
 }
 
+#if !defined(_WIN32)
 // Restores the process umask, which the tool inherits.
 class umask_set {
  public:
@@ -133,8 +146,13 @@ class umask_set {
  private:
   mode_t previous_;
 };
+#endif
 
 TEST(output_file, gets_the_permissions_the_umask_allows) {
+#if defined(_WIN32)
+  GTEST_SKIP()
+      << "a new file on Windows takes its folder's permissions; there is no umask";
+#else
   for (const auto& [mask, expected] :
        {std::pair<mode_t, fs::perms>{022, fs::perms{0644}},
         std::pair<mode_t, fs::perms>{077, fs::perms{0600}}}) {
@@ -148,9 +166,13 @@ TEST(output_file, gets_the_permissions_the_umask_allows) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(fs::status(folder.work() / "numeriPrimi.txt").permissions(), expected);
   }
+#endif
 }
 
 TEST(output_file, failed_write_exits_1_and_leaves_the_older_table) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no limit on the file size of one process to fail a write";
+#else
   scratch folder;
   write_file(folder.work() / "numeriPrimi.txt", older_table);
   // The table for N up to 10^12 is about half a megabyte: well over the limit.
@@ -159,19 +181,31 @@ TEST(output_file, failed_write_exits_1_and_leaves_the_older_table) {
   EXPECT_EQ(result.exit_status, 1);
   expect_one_line_error(result, "numeriPrimi.txt");
   expect_older_table_alone(folder);
+#endif
 }
 
+// A named pipe on POSIX systems; on Windows the null device, which every
+// folder seems to hold.
 TEST(output_file, refuses_a_target_that_is_not_a_regular_file) {
   scratch folder;
+#if defined(_WIN32)
+  const std::string device = "NUL";
+  const std::vector<std::string> left;
+#else
+  const std::string device = "pipe";
   ASSERT_EQ(mkfifo((folder.work() / "pipe").c_str(), 0644), 0);
-  const run_result result = folder.run({"--output", "pipe"});
+  const std::vector<std::string> left{"pipe"};
+#endif
+  const run_result result = folder.run({"--output", device});
   EXPECT_EQ(result.exit_status, 2);
-  expect_one_line_error(result, "'pipe'");
-  EXPECT_EQ(folder_entries(folder.work()), std::vector<std::string>{"pipe"});
-  EXPECT_TRUE(fs::is_fifo(folder.work() / "pipe"));
+  expect_one_line_error(result, "'" + device + "'");
+  EXPECT_EQ(folder_entries(folder.work()), left);
 }
 
 TEST(output_file, refuses_a_folder_it_cannot_write) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a read-only folder on Windows still takes new files";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   scratch folder;
   write_file(folder.work() / "numeriPrimi.txt", older_table);
@@ -181,6 +215,7 @@ TEST(output_file, refuses_a_folder_it_cannot_write) {
   EXPECT_EQ(result.exit_status, 2);
   expect_one_line_error(result, "numeriPrimi.txt");
   expect_older_table_alone(folder);
+#endif
 }
 
 }  // namespace

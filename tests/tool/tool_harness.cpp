@@ -1,12 +1,7 @@
 #include "tool_harness.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -16,14 +11,13 @@ namespace tool_test {
 namespace fs = std::filesystem;
 
 scratch::scratch() {
-  std::string pattern =
-      (fs::temp_directory_path() / "make_prime_table_test.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a temporary folder");
-  }
-  root_ = pattern;
+  static std::atomic<int> count{0};
+  root_ = fs::temp_directory_path() /
+          ("make_prime_table_test_" + std::to_string(test_support::process_id()) + "_" +
+           std::to_string(count++));
+  fs::remove_all(root_);
   work_ = root_ / "work";
-  fs::create_directory(work_);
+  fs::create_directories(work_);
 }
 
 scratch::~scratch() {
@@ -34,45 +28,10 @@ scratch::~scratch() {
 
 run_result scratch::run(const std::vector<std::string>& args,
                         const run_options& options) const {
-  // Everything the child needs is prepared before fork: between fork and exec
-  // it only makes system calls.
-  const std::string program = MAKE_PRIME_TABLE_PATH;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  const std::string out_path = (root_ / "stdout").string();
-  const std::string err_path = (root_ / "stderr").string();
-  const std::string work_path = work_.string();
-
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 ||
-        dup2(err, STDERR_FILENO) < 0 || chdir(work_path.c_str()) != 0) {
-      _exit(127);
-    }
-    if (options.file_size_limit) {
-      // Ignored, SIGXFSZ turns an oversized write into an EFBIG error.
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  }
-  run_result result;
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
-  return result;
+  return test_support::run_program({.program = MAKE_PRIME_TABLE_PATH,
+                                    .args = args,
+                                    .folder = work_,
+                                    .file_size_limit = options.file_size_limit});
 }
 
 std::string read_file(const fs::path& path) {

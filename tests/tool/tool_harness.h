@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -12,19 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "run_program.h"
+
 namespace tool_test {
 
 using u64 = std::uint64_t;
 
-struct run_result {
-  int exit_status = -1;  // -1 when the tool did not exit normally
-  std::string out;
-  std::string err;
-};
+using test_support::run_result;
 
 struct run_options {
-  // RLIMIT_FSIZE for the tool, to make its writes fail part way.
-  std::optional<rlim_t> file_size_limit;
+  // POSIX only: RLIMIT_FSIZE for the tool, to make its writes fail part way.
+  std::optional<std::uint64_t> file_size_limit;
 };
 
 // A fresh temporary folder. The tool runs with work() as its current folder;
