@@ -11,46 +11,21 @@
 
 #include "digit_run.h"
 #include "native_dialogue.h"
+#include "table_blocks.h"
 
 namespace {
 
 using namespace native;
 
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+constexpr bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The table file read in 64 KiB blocks into our own buffer, each followed by
-// a NUL sentinel and seven more readable bytes, for digit_run's word reads.
-// Reading beats mapping the file on the virtual machines this runs on: with
-// the full table, mapped (MAP_POPULATE) took 33.7 ms of processor time per
-// run, mapped page by page 35.5 ms, read 24.5 ms (medians of 9): each page
-// mapped costs a trip to the hypervisor. A small buffer for the loader's
-// reason: at 1 MiB its own first-touch faults cost more than the extra reads
-// save.
-class table_blocks {
- public:
-  explicit table_blocks(std::FILE* f) : file_(f) {}
-
-  // Makes [pos, end) the next block; false at the end of the file or on a
-  // read error.
-  bool next(const char*& pos, const char*& end) {
-    const std::size_t n = std::fread(buffer_.get(), 1, buffer_size, file_);
-    std::memset(buffer_.get() + n, 0, tail);
-    pos = buffer_.get();
-    end = pos + n;
-    return n > 0;
-  }
-  bool failed() const { return std::ferror(file_) != 0; }
-
- private:
-  static constexpr std::size_t buffer_size = std::size_t{1} << 16;
-  static constexpr std::size_t tail = 8;  // readable bytes from the sentinel on
-  std::FILE* file_;
-  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size + tail);
-};
+// The table read as the loader reads it (table_blocks.h). Reading beats
+// mapping the file on the virtual machines this runs on: with the full table,
+// mapped (MAP_POPULATE) took 33.7 ms of processor time per run, mapped page by
+// page 35.5 ms, read 24.5 ms (medians of 9): each page mapped costs a trip to
+// the hypervisor.
 
 // The table as native_reference reads it: line 1 is a header, the other lines
 // hold tab-separated fields; CRs are dropped, any other byte that is no digit
@@ -69,7 +44,8 @@ load_result load_table(const char* file_name, std::uint64_t limit,
   const char* end = nullptr;
   while (blocks.next(p, end)) {
     if (in_header) {
-      p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      p = static_cast<const char*>(
+          std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       if (p == nullptr) continue;
       ++p;
       in_header = false;
@@ -115,4 +91,6 @@ load_result load_table(const char* file_name, std::uint64_t limit,
 
 }  // namespace
 
-int main() { return native::run_dialogue(load_table); }
+int main() {
+  return native::run_dialogue(load_table);
+}

@@ -28,19 +28,27 @@ struct lane_array {
   std::int32_t v[static_cast<std::size_t>(lanes)];
 };
 
+// A lane's result: arithmetic gives its value, a comparison -1 or 0.
+[[gnu::always_inline]] inline std::int32_t as_lane(std::int32_t v) noexcept {
+  return v;
+}
+[[gnu::always_inline]] inline std::int32_t as_lane(bool c) noexcept {
+  return c ? -1 : 0;
+}
+
 #define LANE_ARRAY_OPERATOR(op)                                          \
   template <int lanes>                                                   \
   [[gnu::always_inline]] inline lane_array<lanes> operator op(           \
       const lane_array<lanes>& a, const lane_array<lanes>& b) noexcept { \
     lane_array<lanes> r;                                                 \
-    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b.v[j];           \
+    for (int j = 0; j < lanes; ++j) r.v[j] = as_lane(a.v[j] op b.v[j]);  \
     return r;                                                            \
   }                                                                      \
   template <int lanes>                                                   \
   [[gnu::always_inline]] inline lane_array<lanes> operator op(           \
       const lane_array<lanes>& a, std::int32_t b) noexcept {             \
     lane_array<lanes> r;                                                 \
-    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b;                \
+    for (int j = 0; j < lanes; ++j) r.v[j] = as_lane(a.v[j] op b);       \
     return r;                                                            \
   }
 LANE_ARRAY_OPERATOR(+)
@@ -50,28 +58,11 @@ LANE_ARRAY_OPERATOR(&)
 LANE_ARRAY_OPERATOR(|)
 LANE_ARRAY_OPERATOR(<<)
 LANE_ARRAY_OPERATOR(>>)
+LANE_ARRAY_OPERATOR(==)
+LANE_ARRAY_OPERATOR(<)
+LANE_ARRAY_OPERATOR(<=)
+LANE_ARRAY_OPERATOR(>=)
 #undef LANE_ARRAY_OPERATOR
-
-#define LANE_ARRAY_COMPARISON(op)                                        \
-  template <int lanes>                                                   \
-  [[gnu::always_inline]] inline lane_array<lanes> operator op(           \
-      const lane_array<lanes>& a, const lane_array<lanes>& b) noexcept { \
-    lane_array<lanes> r;                                                 \
-    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b.v[j] ? -1 : 0;  \
-    return r;                                                            \
-  }                                                                      \
-  template <int lanes>                                                   \
-  [[gnu::always_inline]] inline lane_array<lanes> operator op(           \
-      const lane_array<lanes>& a, std::int32_t b) noexcept {             \
-    lane_array<lanes> r;                                                 \
-    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b ? -1 : 0;       \
-    return r;                                                            \
-  }
-LANE_ARRAY_COMPARISON(==)
-LANE_ARRAY_COMPARISON(<)
-LANE_ARRAY_COMPARISON(<=)
-LANE_ARRAY_COMPARISON(>=)
-#undef LANE_ARRAY_COMPARISON
 
 template <int lanes>
 [[gnu::always_inline]] inline lane_array<lanes> operator~(

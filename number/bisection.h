@@ -60,7 +60,8 @@ constexpr bool table_follows_rule() {
     if (rule_probe(1, {a == 1}) != second_probe[a]) return false;
     for (int b = 0; b < 2; ++b) {
       if (rule_probe(2, {a == 1, b == 1}) != third_probe[a][b]) return false;
-      // 5 up, 7 down, 6 is always done: no fourth probe to compare.
+      // 5 up, 7 down, 6 is always done: no fourth probe to compare. On the
+      // other paths the third probe went the way the second did.
       if (a == 1 && b == 0) continue;
       if (rule_probe(3, {a == 1, b == 1, b == 1}) != fourth_probe[a][b]) return false;
     }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "digit_run.h"
+#include "table_blocks.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -85,49 +86,6 @@ void read_field(std::string_view line, int i, big_num& p) {
     append_digit(p, digit_value(line[pos]));
   }
 }
-
-namespace {
-
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// The table file read in blocks straight into our own buffer, each followed
-// by a NUL sentinel: a scan for digits stops there without testing for the
-// block's end at every byte. Eight bytes from any position up to the sentinel
-// are readable, for digit_run's word-at-a-time reads. 64 KiB blocks cost no
-// more to parse than 1 MiB ones, and a fresh process faults in 16 pages of
-// buffer instead of 256: about 5 ms less for a full load here.
-//
-// Reading the table through a file mapping was slower here, not faster: 25 ms
-// of processor time per full load against 12 when mapped whole and released
-// a megabyte at a time as it went (so as not to add the file to the peak
-// memory), 28 against 17 (a busier moment) with every page mapped up front.
-// Each page mapped costs more on these virtual machines than copying it.
-class table_blocks {
- public:
-  explicit table_blocks(std::FILE* f) : file_(f) {}
-
-  // Makes [pos, end) the next block; false at the end of the file or on a
-  // read error.
-  bool next(const char*& pos, const char*& end) {
-    const std::size_t n = std::fread(buffer_.get(), 1, buffer_size, file_);
-    std::memset(buffer_.get() + n, 0, tail);  // the sentinel and what follows it
-    pos = buffer_.get();
-    end = pos + n;
-    return n > 0;
-  }
-  bool failed() const { return std::ferror(file_) != 0; }
-
- private:
-  static constexpr std::size_t buffer_size = std::size_t{1} << 16;
-  static constexpr std::size_t tail = 8;  // readable bytes from the sentinel on
-  std::FILE* file_;
-  std::unique_ptr<char[]> buffer_ =
-      std::make_unique_for_overwrite<char[]>(buffer_size + tail);
-};
-
-}  // namespace
 
 int load_primes(const char* file_name, big_num limit, list_el* first) {
   const std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name, "rb"));
