@@ -42,12 +42,16 @@ const list_el* first_divisor(const big_num& n, const list_el* cur,
       cur = after;
       continue;
     }
-    if (!(cur->value < 2)) {  // 0 and 1 would never shrink n
+    // Too few for a batch: the values gathered, or cur alone when it could
+    // not start one, are divided one at a time, and the next batch starts
+    // after them.
+    const list_el* const stop = lanes == 0 ? cur->next : after;
+    for (; cur != stop; cur = cur->next) {
+      if (cur->value < 2) continue;  // 0 and 1 would never shrink n
       big_num remainder;
       quotient = divide(n, cur->value, remainder);
       if (remainder == 0) return cur;
     }
-    cur = cur->next;
   }
   return nullptr;
 }
