@@ -8,7 +8,7 @@ wine_run=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/prefix"
-: >"$dir/prefix/system.reg"
+: >"$dir/prefix.ready"
 
 # The stand-in loses the connection as many times as the count file says,
 # then echoes its arguments and its input and ends with status 3.
