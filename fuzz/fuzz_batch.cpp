@@ -21,21 +21,15 @@
 #include "big_num.h"
 #include "byte_source.h"
 #include "factors.h"
+#include "int64_reference.h"
 
 namespace {
 
-constexpr std::int64_t base = 100000000;
-constexpr std::int64_t max_value = std::int64_t{2147483647} * base + 99999999;
+using int64_reference::normal;
+using int64_reference::pow10;
+using int64_reference::top;
 
-big_num normal(std::int64_t v) {
-  return {static_cast<std::int32_t>(v / base), static_cast<std::int32_t>(v % base)};
-}
-
-std::int64_t pow10(int k) {
-  std::int64_t p = 1;
-  while (k-- > 0) p *= 10;
-  return p;
-}
+constexpr std::int64_t list_top = 2 * std::int64_t{big_base};  // list values pass 10^8
 
 [[noreturn]] void fail(const char* what, const batch_kernel& kernel, std::int64_t n,
                        std::int64_t d) {
@@ -55,7 +49,7 @@ void check_batch(byte_source& in) {
   for (int j = 0; j < kernel.lanes; ++j) {
     divisor[j] = static_cast<std::int32_t>(low + in.upto(high - low));
   }
-  std::int64_t n = std::max(in.upto(max_value), pow10(digits - 1));
+  std::int64_t n = std::max(in.upto(top), pow10(digits - 1));
   // Up to two lanes chosen to divide n: n becomes a multiple of their
   // divisors (or of one, when both would leave the range).
   for (int i = in.byte() % 3; i > 0; --i) {
@@ -97,10 +91,10 @@ void check_printer(byte_source& in) {
   for (int i = 0; i < count; ++i) {
     const std::uint8_t kind = in.byte();
     if (kind % 4 == 0 || run == 0) {
-      run = in.upto(kind % 8 == 0 ? 2 * base : 99999999);  // may start above 10^8
+      run = in.upto(kind % 8 == 0 ? list_top : 99999999);  // may start above 10^8
       values.push_back(run);
     } else {
-      run = std::min<std::int64_t>(run + 1 + kind % 16, 2 * base);
+      run = std::min<std::int64_t>(run + 1 + kind % 16, list_top);
       values.push_back(run);
     }
   }

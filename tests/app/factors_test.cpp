@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "int64_reference.h"
+
 namespace {
 
-using i64 = std::int64_t;
-
-big_num normal(i64 v) {
-  return {static_cast<std::int32_t>(v / big_base),
-          static_cast<std::int32_t>(v % big_base)};
-}
+using int64_reference::i64;
+using int64_reference::normal;
 
 std::string factors_of(i64 n, const list_el* first) {
   std::ostringstream out;

@@ -13,23 +13,16 @@
 #include <vector>
 
 #include "big_num.h"
+#include "int64_reference.h"
 
 namespace {
 
-using i64 = std::int64_t;
+using int64_reference::i64;
+using int64_reference::normal;
+using int64_reference::pow10;
+using int64_reference::top;
 
 constexpr std::uint64_t seed = 20261215;
-constexpr i64 top = i64{2147483647} * big_base + 99999999;  // largest value
-
-big_num normal(i64 v) {
-  return {static_cast<std::int32_t>(v / big_base),
-          static_cast<std::int32_t>(v % big_base)};
-}
-i64 pow10(int k) {
-  i64 p = 1;
-  while (k-- > 0) p *= 10;
-  return p;
-}
 
 // One batch of kernel: n by the divisors (cycled to fill every lane), each
 // lane checked against divide. Returns the lanes found dividing.

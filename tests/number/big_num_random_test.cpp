@@ -10,29 +10,20 @@
 #include <string>
 
 #include "big_num.h"
+#include "int64_reference.h"
 
 namespace {
 
-using i64 = std::int64_t;
+using int64_reference::i64;
+using int64_reference::normal;
+using int64_reference::pow10;
+using int64_reference::top;
+using int64_reference::value_of;
 __extension__ using i128 = __int128;
 
 constexpr std::uint64_t seed = 20261215;
 constexpr int rounds = 200000;
-constexpr i64 top = i64{2147483647} * big_base + 99999999;  // largest value
 constexpr i64 e15 = 1000000000000000;
-
-i64 value_of(const big_num& v) {
-  return i64{v.hi} * big_base + v.lo;
-}
-big_num normal(i64 v) {
-  return {static_cast<std::int32_t>(v / big_base),
-          static_cast<std::int32_t>(v % big_base)};
-}
-i64 pow10(i64 k) {
-  i64 p = 1;
-  while (k-- > 0) p *= 10;
-  return p;
-}
 
 class operands {
  public:

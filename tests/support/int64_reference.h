@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "big_num.h"
+
+// 64-bit integers as the reference arithmetic of the tests and fuzzers: every
+// value of the range fits, so a big_num result can be checked against the
+// same operation on plain integers.
+namespace int64_reference {
+
+using i64 = std::int64_t;
+
+inline constexpr i64 top = i64{2147483647} * big_base + 99999999;  // largest value
+
+// v (0 <= v <= top) in the normal form.
+inline big_num normal(i64 v) {
+  return {static_cast<std::int32_t>(v / big_base),
+          static_cast<std::int32_t>(v % big_base)};
+}
+
+// The value of v, any shape: hi * 10^8 + lo.
+inline i64 value_of(const big_num& v) {
+  return i64{v.hi} * big_base + v.lo;
+}
+
+// 10^k, 0 <= k <= 18.
+constexpr i64 pow10(i64 k) {
+  i64 p = 1;
+  while (k-- > 0) p *= 10;
+  return p;
+}
+
+}  // namespace int64_reference
