@@ -1,18 +1,78 @@
 # Packages of the two programs, made by cpack after a release build:
-# a .deb and a .tar.gz on Linux (`cmake --workflow --preset package`), a .zip
-# for Windows (`cmake --workflow --preset windows`). Each holds
-# prime_factors and make_prime_table in bin/ and the README.
+# a .deb, an .rpm and a .tar.gz on Linux (`cmake --workflow --preset package`),
+# a .zip for Windows (`cmake --workflow --preset windows`). Each holds
+# prime_factors and make_prime_table in bin/, the README, the license and the
+# changelog; the Linux ones the manual pages too. A SHA256SUMS file beside the
+# packages lets a user check a download.
+
+# Whoever builds a package for others names themselves here; it becomes the
+# Maintainer of the .deb, the Packager of the .rpm and signs their changelogs.
+set(PRIME_FACTORS_MAINTAINER "prime_factors developers <prime-factors@example.org>"
+    CACHE STRING "Maintainer of the packages: Name <address>")
+
+set(package_docs share/doc/prime-factors)
 if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+                ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          DESTINATION .)
   set(CPACK_GENERATOR ZIP)
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/prime-factors)
-  set(CPACK_GENERATOR DEB TGZ)
+  # The manual pages with this version, compressed; Debian's changelog and
+  # copyright file, and the RPM changelog, made from CHANGELOG.md and LICENSE.
+  set(man_pages "")
+  foreach(program prime_factors make_prime_table)
+    configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1.in
+                   ${CMAKE_BINARY_DIR}/man/${program}.1 @ONLY)
+    list(APPEND man_pages ${CMAKE_BINARY_DIR}/man/${program}.1)
+  endforeach()
+  set(docs ${CMAKE_BINARY_DIR}/package_docs)
+  string(JOIN "|" man_page_args ${man_pages})
+  add_custom_command(
+    OUTPUT ${docs}/debian/changelog.gz ${docs}/debian/copyright ${docs}/rpm/changelog
+           ${docs}/man/prime_factors.1.gz ${docs}/man/make_prime_table.1.gz
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUT=${docs}
+            -DPACKAGE=prime-factors "-DMAINTAINER=${PRIME_FACTORS_MAINTAINER}"
+            "-DMAN_PAGES=${man_page_args}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/package_docs.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE ${man_pages}
+            ${PROJECT_SOURCE_DIR}/cmake/package_docs.cmake
+    COMMENT "Changelogs, copyright file and manual pages for the packages"
+    VERBATIM)
+  add_custom_target(package_docs ALL
+                    DEPENDS ${docs}/debian/changelog.gz ${docs}/rpm/changelog)
+
+  install(FILES ${docs}/man/prime_factors.1.gz ${docs}/man/make_prime_table.1.gz
+          DESTINATION share/man/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${package_docs})
+  # The .deb has the license as Debian's copyright file and the changelog in
+  # Debian's format, each where Debian looks for it; everything else, from
+  # `cmake --install` to the .rpm, has LICENSE and CHANGELOG.md.
+  # cpack says which through PRIME_FACTORS_DEBIAN_DOCS (cpack_generator.cmake).
+  install(CODE "
+    if(PRIME_FACTORS_DEBIAN_DOCS)
+      set(docs ${docs}/debian/copyright ${docs}/debian/changelog.gz)
+    else()
+      set(docs ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+    endif()
+    file(INSTALL \${docs} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${package_docs}\")")
+  # A stripped program still has the compilers' notes in .comment; Debian's own
+  # packages drop that section too.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(program prime_factors make_prime_table)
+        execute_process(
+          COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/\${program}\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()")
+  set(CPACK_GENERATOR DEB RPM TGZ)
 endif()
 
 # Debian allows no underscore in a package name.
 set(CPACK_PACKAGE_NAME prime-factors)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the prime_factors developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Splits a number up to 10^15 into its prime factors, in Italian")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -20,14 +80,28 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "10^15 and prints its prime factors, found by trial division with the primes\n"
     "of a table file, numeriPrimi.txt, in the working folder; all its arithmetic\n"
     "runs on a decimal type of its own. make_prime_table writes that table.")
-set(CPACK_PACKAGE_CONTACT "prime_factors developers <prime-factors@example.org>")
+set(CPACK_PACKAGE_CONTACT "${PRIME_FACTORS_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_generator.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/write_sha256sums.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PRIME_FACTORS_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 # Dependencies from the binaries themselves, by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Applications/Engineering")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/package_docs/rpm/changelog)
+# The folders every system has belong to its filesystem package, not to ours.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${PRIME_FACTORS_MAINTAINER}")
 
 include(CPack)
