@@ -102,6 +102,9 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/package_docs/rpm/changelog)
 # The folders every system has belong to its filesystem package, not to ours.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
-set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${PRIME_FACTORS_MAINTAINER}")
+# No /usr/lib/.build-id links: the .rpm holds what the .deb holds.
+string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
+       "%define packager ${PRIME_FACTORS_MAINTAINER}"
+       "%define _build_id_links none")
 
 include(CPack)

@@ -1,10 +1,14 @@
-# Unpacks one package into WORK and runs its programs from there.
-#   KIND       deb, tgz or zip
+# Unpacks one package into WORK and runs its programs from there, after
+# checking it against SHA256SUMS and with the tools of its kind.
+#   KIND       deb, rpm, tgz or zip
 #   PACKAGES   the folder cpack wrote the packages to
+#   VERSION    the version the package must have
+#   MAINTAINER the maintainer the .deb and the .rpm must name
 #   EXE_SUFFIX .exe for Windows programs
 #   LINE_END   LF, or CRLF for a Windows console
 #   EMULATOR   what runs the programs (Wine), with | between its words
 #   OBJDUMP    objdump for the programs' target, to list the DLLs they import
+#   RPMLINT_CONFIG  rpmlint's settings for the .rpm
 
 function(fail)
   string(JOIN "" message ${ARGN})
@@ -40,6 +44,37 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/unpacked ${WORK}/run)
 
+# SHA256SUMS lists the package, and the package matches it.
+get_filename_component(archive_name ${archives} NAME)
+file(STRINGS ${PACKAGES}/SHA256SUMS sums_lines)
+list(FILTER sums_lines INCLUDE REGEX "^[0-9a-f]+  ${archive_name}$")
+if(NOT sums_lines)
+  fail("SHA256SUMS does not list ${archive_name}")
+endif()
+execute_process(COMMAND sha256sum -c --strict SHA256SUMS WORKING_DIRECTORY ${PACKAGES}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  fail("sha256sum -c SHA256SUMS: ${out}${err}")
+endif()
+
+# Runs a linter on the package; its findings are shown, and a status other
+# than 0 fails the check.
+function(lint)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  RESULT_VARIABLE status)
+  message(STATUS "${ARGV0}:\n${out}${err}")
+  if(NOT status EQUAL 0)
+    fail("${ARGV0} found faults:\n${out}${err}")
+  endif()
+endfunction()
+
+# The programs and, in each package's own form, the README, the license, the
+# changelog and (not for Windows) the manual pages.
+set(linux_files bin/make_prime_table bin/prime_factors
+                share/man/man1/make_prime_table.1.gz share/man/man1/prime_factors.1.gz)
+set(plain_docs share/doc/prime-factors/CHANGELOG.md share/doc/prime-factors/LICENSE
+               share/doc/prime-factors/README.md)
+
 # What the package holds, and where.
 if(KIND STREQUAL "deb")
   execute_process(COMMAND dpkg-deb -x ${archives} ${WORK}/unpacked RESULT_VARIABLE status)
@@ -47,8 +82,8 @@ if(KIND STREQUAL "deb")
     fail("dpkg-deb -x failed")
   endif()
   set(root ${WORK}/unpacked/usr)
-  set(expected_files bin/make_prime_table bin/prime_factors
-                     share/doc/prime-factors/README.md)
+  set(expected_files ${linux_files} share/doc/prime-factors/README.md
+                     share/doc/prime-factors/changelog.gz share/doc/prime-factors/copyright)
   foreach(field Package Version Maintainer Description Depends)
     execute_process(COMMAND dpkg-deb -f ${archives} ${field}
                     OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -57,8 +92,11 @@ if(KIND STREQUAL "deb")
     endif()
     set(control_${field} "${value}")
   endforeach()
-  if(NOT control_Package STREQUAL "prime-factors" OR NOT control_Version STREQUAL "1.0.0")
-    fail("package ${control_Package} version ${control_Version}")
+  if(NOT control_Package STREQUAL "prime-factors" OR NOT control_Version STREQUAL VERSION)
+    fail("package ${control_Package} version ${control_Version}, expected ${VERSION}")
+  endif()
+  if(NOT control_Maintainer STREQUAL MAINTAINER)
+    fail("maintainer ${control_Maintainer}, expected ${MAINTAINER}")
   endif()
   # Both programs need the C++ library and the C library; dpkg-shlibdeps
   # names them with the versions the binaries ask for.
@@ -69,6 +107,47 @@ if(KIND STREQUAL "deb")
   if(NOT control_Description MATCHES "\n")
     fail("no long description: ${control_Description}")
   endif()
+  # The changelog in Debian's format, its newest entry this version; the
+  # copyright file in Debian's machine-readable format.
+  execute_process(COMMAND dpkg-parsechangelog
+                          -l ${root}/share/doc/prime-factors/changelog.gz -S Version
+                  OUTPUT_VARIABLE changelog_version ERROR_VARIABLE err
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT changelog_version STREQUAL VERSION)
+    fail("changelog.gz is at version ${changelog_version}, expected ${VERSION}: ${err}")
+  endif()
+  file(READ ${root}/share/doc/prime-factors/copyright copyright)
+  if(NOT copyright MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     OR NOT copyright MATCHES "\nFiles: \\*\nCopyright: [0-9]+ [^\n]+\nLicense: Expat\n"
+     OR NOT copyright MATCHES "\nLicense: Expat\n Permission is hereby granted")
+    fail("copyright is not in Debian's machine-readable format:\n${copyright}")
+  endif()
+  lint(lintian --fail-on error,warning --display-info ${archives})
+elseif(KIND STREQUAL "rpm")
+  execute_process(COMMAND rpm2cpio ${archives}
+                  COMMAND cpio -idm --quiet
+                  WORKING_DIRECTORY ${WORK}/unpacked RESULTS_VARIABLE statuses
+                  ERROR_VARIABLE err)
+  if(NOT statuses STREQUAL "0;0")
+    fail("rpm2cpio | cpio -idm failed: ${err}")
+  endif()
+  set(root ${WORK}/unpacked/usr)
+  set(expected_files ${linux_files} ${plain_docs})
+  execute_process(COMMAND rpm -qp --qf "%{NAME}|%{VERSION}|%{LICENSE}|%{PACKAGER}" ${archives}
+                  OUTPUT_VARIABLE header RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT header STREQUAL "prime-factors|${VERSION}|MIT|${MAINTAINER}")
+    fail("name, version, license, packager: ${header}")
+  endif()
+  # Dependencies from the binaries, by rpmbuild, and a changelog.
+  execute_process(COMMAND rpm -qp --requires ${archives} OUTPUT_VARIABLE requires)
+  if(NOT requires MATCHES "libstdc\\+\\+\\.so\\.6" OR NOT requires MATCHES "libc\\.so\\.6")
+    fail("dependencies not computed from the binaries: ${requires}")
+  endif()
+  execute_process(COMMAND rpm -qp --changelog ${archives} OUTPUT_VARIABLE changelog)
+  if(NOT changelog MATCHES "^\\* [A-Z][a-z][a-z] [A-Z][a-z][a-z] [0-9][0-9] [0-9]+ [^\n]+ - ${VERSION}-")
+    fail("the changelog does not start with ${VERSION}: ${changelog}")
+  endif()
+  lint(rpmlint -c ${RPMLINT_CONFIG} ${archives})
 else()
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${archives}
                   WORKING_DIRECTORY ${WORK}/unpacked RESULT_VARIABLE status)
@@ -77,14 +156,15 @@ else()
   endif()
   file(GLOB root LIST_DIRECTORIES true ${WORK}/unpacked/*)
   if(KIND STREQUAL "zip")
-    set(expected_files README.md bin/make_prime_table.exe bin/prime_factors.exe)
+    set(expected_files CHANGELOG.md LICENSE README.md
+                       bin/make_prime_table.exe bin/prime_factors.exe)
   else()
-    set(expected_files bin/make_prime_table bin/prime_factors
-                       share/doc/prime-factors/README.md)
+    set(expected_files ${linux_files} ${plain_docs})
   endif()
 endif()
 file(GLOB_RECURSE files RELATIVE ${root} ${root}/*)
 list(SORT files)
+list(SORT expected_files)
 if(NOT files STREQUAL expected_files)
   fail("holds ${files}, expected ${expected_files}")
 endif()
@@ -105,6 +185,63 @@ if(KIND STREQUAL "zip")
         fail("${program}.exe needs a DLL that Windows does not have: ${import}")
       endif()
     endforeach()
+  endforeach()
+
+  # Each program carries the version resource that Explorer's Properties page
+  # shows: the version in numbers (VS_FIXEDFILEINFO) and as text, with the
+  # product, the copyright and the license.
+  string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$" parts "${VERSION}")
+  set(version_numbers "${CMAKE_MATCH_2};${CMAKE_MATCH_1};0;${CMAKE_MATCH_3}")
+  set(fixed_version "")
+  foreach(number IN LISTS version_numbers)
+    # 16 bits, little-endian: the minor number, the major, the build (0), the patch.
+    math(EXPR low "${number} % 256" OUTPUT_FORMAT HEXADECIMAL)
+    math(EXPR high "${number} / 256" OUTPUT_FORMAT HEXADECIMAL)
+    foreach(byte IN ITEMS ${low} ${high})
+      string(REGEX REPLACE "^0x" "" byte ${byte})
+      string(LENGTH "${byte}" digits)
+      if(digits EQUAL 1)
+        set(byte "0${byte}")
+      endif()
+      string(APPEND fixed_version ${byte})
+    endforeach()
+  endforeach()
+  # A text as its UTF-16LE bytes, in hexadecimal.
+  function(utf16_hex out text)
+    string(HEX "${text}" hex)
+    string(REGEX REPLACE "(..)" "\\100" hex "${hex}")
+    set(${out} ${hex} PARENT_SCOPE)
+  endfunction()
+  foreach(program make_prime_table prime_factors)
+    execute_process(COMMAND wrestool -x -R --type=16 ${root}/bin/${program}.exe
+                    OUTPUT_FILE ${WORK}/${program}.version RESULT_VARIABLE status)
+    file(READ ${WORK}/${program}.version resource HEX)
+    if(NOT status EQUAL 0 OR resource STREQUAL "")
+      fail("${program}.exe has no version resource")
+    endif()
+    # The fixed part: its signature and structure version, then the file's
+    # version and the product's.
+    if(NOT resource MATCHES "bd04effe00000100${fixed_version}${fixed_version}")
+      fail("${program}.exe: the version numbers are not ${VERSION}: ${resource}")
+    endif()
+    foreach(pair IN ITEMS "ProductName|prime_factors" "FileVersion|${VERSION}"
+                          "ProductVersion|${VERSION}" "OriginalFilename|${program}.exe"
+                          "LegalCopyright|Copyright (c) 2026 the prime_factors developers"
+                          "Comments|MIT License")
+      string(REPLACE "|" ";" pair "${pair}")
+      list(GET pair 0 key)
+      list(GET pair 1 value)
+      utf16_hex(key_hex "${key}")
+      utf16_hex(value_hex "${value}")
+      # The key, its terminating zero and padding to 32 bits, then the value.
+      if(NOT resource MATCHES "${key_hex}0000(0000)?${value_hex}")
+        fail("${program}.exe: the version resource has no ${key} \"${value}\"")
+      endif()
+    endforeach()
+    utf16_hex(description_hex "FileDescription")
+    if(NOT resource MATCHES "${description_hex}0000(0000)?([1-9a-f][0-9a-f]00)+")
+      fail("${program}.exe: the version resource has no FileDescription")
+    endif()
   endforeach()
 endif()
 
