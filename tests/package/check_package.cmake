@@ -222,7 +222,7 @@ if(KIND STREQUAL "zip")
     # The fixed part: its signature and structure version, then the file's
     # version and the product's.
     if(NOT resource MATCHES "bd04effe00000100${fixed_version}${fixed_version}")
-      fail("${program}.exe: the version numbers are not ${VERSION}: ${resource}")
+      fail("${program}.exe: the version numbers are not ${VERSION}")
     endif()
     foreach(pair IN ITEMS "ProductName|prime_factors" "FileVersion|${VERSION}"
                           "ProductVersion|${VERSION}" "OriginalFilename|${program}.exe"
