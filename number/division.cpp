@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <iostream>
 #include <new>
+#include <utility>
 
 #include "big_num.h"
 #include "bisection.h"
@@ -36,6 +37,20 @@ void* digit_el::operator new(std::size_t size) {
 void digit_el::operator delete(void* p) noexcept {
   if (p != nullptr) free_digits = ::new (p) free_digit{free_digits};
 }
+
+// The peeled digits of one division, all freed however it ends: when an
+// allocation fails part way through the peeling, the digits already peeled
+// go back to the free list as the exception leaves.
+struct digit_stack {
+  digit_el* top = nullptr;
+
+  digit_stack() = default;
+  digit_stack(const digit_stack&) = delete;
+  digit_stack& operator=(const digit_stack&) = delete;
+  ~digit_stack() {
+    while (top != nullptr) delete std::exchange(top, top->next);
+  }
+};
 
 // |a| in normal form. Normal values come back unchanged; the negative shapes
 // are multiplied by -1, and a shape whose lo strays outside 0..99999999 is
@@ -239,9 +254,9 @@ big_num divide(const big_num& dividend, big_num divisor, big_num& remainder) {
 
   // Peel digits off the right until the partial dividend e has as many digits
   // as the divisor, so that e < 10 * d: the bracket quotient_digit needs.
-  digit_el* top = nullptr;
+  digit_stack peeled;
   for (int i = divisor_digits; i < dividend_digits; ++i) {
-    top = new digit_el{drop_normal(e), top};
+    peeled.top = new digit_el{drop_normal(e), peeled.top};
   }
 
   const ascending_multiples m(d);
@@ -250,10 +265,10 @@ big_num divide(const big_num& dividend, big_num divisor, big_num& remainder) {
   // appended, so e * 10 + digit < 10 * d and each quotient digit is 0..9; the
   // remainder of a probe is e - d * k, never negative.
   big_num q = bisect_ascending(e, m, e);
-  while (top != nullptr) {
-    digit_el* t = top;
+  while (peeled.top != nullptr) {
+    digit_el* t = peeled.top;
     e = shift_in(e, t->digit);
-    top = t->next;
+    peeled.top = t->next;
     q = shift_in(q, bisect_ascending(e, m, e));
     delete t;
   }

@@ -33,7 +33,8 @@ constexpr unsigned leading_digits(std::uint64_t w) noexcept {
   // A lane's top bit is set where its byte is >= 10: adding 118 to its low
   // seven bits (at most 127 + 118 < 256, so nothing carries into the next
   // lane) reaches 128 exactly from 10 up, and a byte >= 128 has it already.
-  const std::uint64_t not_digit = (((d & (ones * 0x7f)) + ones * 118) | d) & (ones * 0x80);
+  const std::uint64_t not_digit =
+      (((d & (ones * 0x7f)) + ones * 118) | d) & (ones * 0x80);
   return static_cast<unsigned>(std::countr_zero(not_digit)) / 8;  // 64 / 8 when none
 }
 

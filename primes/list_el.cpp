@@ -1,5 +1,6 @@
 #include "list_el.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -88,11 +89,20 @@ void read_field(std::string_view line, int i, big_num& p) {
 }
 
 int load_primes(const char* file_name, big_num limit, list_el* first) {
+  errno = 0;
   const std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name, "rb"));
-  if (!file) return table_unreadable;
+  if (!file) {
+    // A table that is there but could not be opened for want of memory is
+    // not missing: the caller reports the memory, not the file.
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return table_unreadable;
+  }
   std::setvbuf(file.get(), nullptr, _IONBF, 0);  // we buffer ourselves
   table_blocks blocks(file.get());
+  return load_primes(blocks, limit, first);
+}
 
+int load_primes(table_blocks& blocks, big_num limit, list_el* first) {
   // One pass over the bytes, with carriage returns skipped wherever they are.
   // A field starts wherever a line still has text: a tab ends it and a line
   // feed ends the line, so a trailing tab or an empty line starts no field.

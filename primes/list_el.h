@@ -29,7 +29,13 @@ inline constexpr int table_reaches = 1;      // the list reaches the limit
 // fields may have any length, a character that is not a digit counts as the
 // digit 0, and values saturate at big_num_max. Returns one of the codes above;
 // after table_unreadable or table_too_short the list is not meaningful.
+// When memory runs out, on the list or on opening the file, std::bad_alloc
+// leaves it; the elements linked so far stay allocated.
 int load_primes(const char* file_name, big_num limit, list_el* first);
+// The same from the blocks of a table already opened. A read error anywhere
+// before the list reaches the limit gives table_unreadable.
+class table_blocks;
+int load_primes(table_blocks& blocks, big_num limit, list_el* first);
 
 // p = the value of field i (from 0) of a line of the table without its line
 // end, fields separated by tabs; -1 when the line has no field i. An empty

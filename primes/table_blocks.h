@@ -26,23 +26,60 @@ struct file_closer {
 // Each page mapped costs more on these virtual machines than copying it.
 class table_blocks {
  public:
-  explicit table_blocks(std::FILE* f) : file_(f) {}
+  // Where the bytes come from: the table file, or in the tests a source that
+  // fails on cue.
+  class source {
+   public:
+    // Reads up to size bytes into buffer and returns how many: fewer only at
+    // the end of the data or on a read error.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    // Whether a read has failed.
+    virtual bool failed() const = 0;
 
-  // Makes [pos, end) the next block; false at the end of the file or on a
-  // read error.
+   protected:
+    ~source() = default;
+  };
+
+  explicit table_blocks(std::FILE* f) : file_(f), source_(&file_) {}
+  explicit table_blocks(source& s) : file_(nullptr), source_(&s) {}
+  table_blocks(const table_blocks&) = delete;
+  table_blocks& operator=(const table_blocks&) = delete;
+
+  // Makes [pos, end) the next block; false at the end of the data or on a
+  // read error. Nothing of a read that failed is handed out, not even the
+  // bytes it brought: once a read fails, the data ends there.
   bool next(const char*& pos, const char*& end) {
-    const std::size_t n = std::fread(buffer_.get(), 1, buffer_size, file_);
+    if (failed_) return false;
+    const std::size_t n = source_->read(buffer_.get(), buffer_size);
+    if (source_->failed()) {
+      failed_ = true;
+      return false;
+    }
     std::memset(buffer_.get() + n, 0, tail);  // the sentinel and what follows it
     pos = buffer_.get();
     end = pos + n;
     return n > 0;
   }
-  bool failed() const { return std::ferror(file_) != 0; }
+  bool failed() const { return failed_; }
 
  private:
+  class file_source final : public source {
+   public:
+    explicit file_source(std::FILE* f) : file_(f) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+      return std::fread(buffer, 1, size, file_);
+    }
+    bool failed() const override { return std::ferror(file_) != 0; }
+
+   private:
+    std::FILE* file_;
+  };
+
   static constexpr std::size_t buffer_size = std::size_t{1} << 16;
   static constexpr std::size_t tail = 8;  // readable bytes from the sentinel on
-  std::FILE* file_;
+  file_source file_;
+  source* source_;
+  bool failed_ = false;
   std::unique_ptr<char[]> buffer_ =
       std::make_unique_for_overwrite<char[]>(buffer_size + tail);
 };

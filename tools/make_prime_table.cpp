@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ void print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the tool is doing, for the message when memory runs out: a fixed
+  // text, since making any other would need memory too.
+  const char* doing = "reading its arguments";
   try {
     const options opts = parse_arguments(argc, argv);
     if (opts.help) {
@@ -46,12 +50,18 @@ int main(int argc, char** argv) {
       print(version_line());
     } else {
       remove_temporary_file_on_interrupt();
+      doing =
+          "sieving the primes and writing the table (an existing table is left as it "
+          "was)";
       write_table(opts);
     }
     return 0;
   } catch (const tool_error& error) {
     std::fprintf(stderr, "make_prime_table: %s\n", error.message.c_str());
     return error.exit_status;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "make_prime_table: out of memory while %s\n", doing);
+    return exit_io_failure;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_prime_table: %s\n", error.what());
     return exit_io_failure;

@@ -142,6 +142,30 @@ TEST(print_factors, every_kernel_on_lists_that_break_batches) {
     if (prime) top.push_back(v);
   }
   lists.push_back(top);
+  // Exact powers of ten, whose digit count is one more than that of the
+  // values just below them: each right after a run of such values, and out of
+  // order, inside a run of one digit fewer, with 10^k - 1 inside a run of one
+  // digit more. A batch whose digit range is off by one at either end takes
+  // such a value in among the others. The runs repeat values where fewer
+  // exist (2..9 below 10).
+  for (i64 p = 10; p <= 10000000; p *= 10) {
+    const auto below = [p](int i) { return p - 1 - i % std::min<i64>(p - 2, 40); };
+    std::vector<i64> after_fewer_digits;
+    for (int i = 39; i >= 0; --i) after_fewer_digits.push_back(below(i));
+    after_fewer_digits.push_back(p);
+    for (i64 v = p + 1; v < p + 40; ++v) after_fewer_digits.push_back(v);
+    lists.push_back(after_fewer_digits);
+    std::vector<i64> out_of_order;
+    for (i64 v = p + 1; v <= p + 40; ++v) {
+      out_of_order.push_back(v);
+      if (v == p + 20) out_of_order.push_back(p - 1);
+    }
+    for (int i = 40; i > 0; --i) {
+      out_of_order.push_back(below(i));
+      if (i == 20) out_of_order.push_back(p);
+    }
+    lists.push_back(out_of_order);
+  }
 
   std::mt19937_64 gen(20261215);
   for (const batch_kernel& kernel : batch_kernels()) {
@@ -154,7 +178,9 @@ TEST(print_factors, every_kernel_on_lists_that_break_batches) {
         for (const std::size_t j : {i, values.size() - 1, values.size() / 2}) {
           if (values[i] >= 2 && values[j] >= 2) ns.push_back(values[i] * values[j]);
         }
-        if (values[i] >= 2) ns.push_back(values[i] * 1000003);
+      }
+      for (const i64 v : values) {
+        if (v >= 2) ns.push_back(v * 1000003);
       }
       for (int i = 0; i < 200; ++i) {
         ns.push_back(std::uniform_int_distribution<i64>(1, 1000000000000000)(gen));

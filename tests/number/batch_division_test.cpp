@@ -167,3 +167,40 @@ TEST(batch_kernels, the_portable_kernel_is_always_there_and_last) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batch takes the values of one digit count only: [10^(d-1), 10^d) for d
+// digits, from 2 for one digit, and none with more digits than the dividend
+// or beyond the low limb.
+TEST(batch_range_of, spans_exactly_one_digit_count) {
+  const struct {
+    big_num first;
+    int dividend_digits;
+    std::int32_t lower, upper;
+    int digits;
+  } cases[] = {
+      {2, 15, 2, 10, 1},
+      {9, 15, 2, 10, 1},
+      {10, 15, 10, 100, 2},
+      {99, 15, 10, 100, 2},
+      {100, 15, 100, 1000, 3},
+      {9999999, 15, 1000000, 10000000, 7},
+      {10000000, 15, 10000000, 100000000, 8},
+      {99999999, 15, 10000000, 100000000, 8},
+      {1, 15, 0, 0, 0},              // below 2: never batched
+      {big_num(1, 0), 15, 0, 0, 0},  // 10^8: beyond the low limb
+      {1000, 3, 0, 0, 0},            // more digits than the dividend
+      {999, 3, 100, 1000, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.first << " for " << c.dividend_digits << " digits");
+    const batch_range r = batch_range_of(c.first, c.dividend_digits);
+    EXPECT_EQ(r.lower, c.lower);
+    EXPECT_EQ(r.upper, c.upper);
+    EXPECT_EQ(r.digits, c.digits);
+  }
+}
+
+}  // namespace

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "list_el.h"
 #include "scratch_folder.h"
+#include "table_blocks.h"
 
 namespace {
 
@@ -132,18 +135,27 @@ TEST_F(table_file, digit_runs_of_every_length) {
        "1\t12\t123\t1234\n12345\t123456\t1234567\t12345678\n",
        {1, 12, 123, 1234, 12345, 123456, 1234567, 12345678}},
       {"leading zeros", "00000007\t00000000\t099999999\n", {7, 0, 99999999}},
-      {"eight nines and nine digits", "99999999\t100000000\t123456789\n",
+      {"eight nines and nine digits",
+       "99999999\t100000000\t123456789\n",
        {99999999, 100000000, 123456789}},
       {"runs across the low limb",
        "1234567890\t1234567890123456\t12345678901234567\n",
        {1234567890, 1234567890123456, 12345678901234567}},
-      {"eight digits then a line end", "12345678\r\n87654321\n11111111", {12345678, 87654321, 11111111}},
+      {"eight digits then a line end",
+       "12345678\r\n87654321\n11111111",
+       {12345678, 87654321, 11111111}},
       {"eight digits then a letter", "12345678x\t87654321 \n", {123456780, 876543210}},
       {"a letter inside the first eight",
        "1234567x\t12x45678\tx2345678\t1 3\n",
        {12345670, 12045678, 2345678, 103}},
-      {"a carriage return inside a run", "1234\r5678\t12345678\r9\n", {12345678, 123456789}},
-      {"a NUL inside a run", std::string_view("12\0" "45678\n", 9), {12045678}},
+      {"a carriage return inside a run",
+       "1234\r5678\t12345678\r9\n",
+       {12345678, 123456789}},
+      {"a NUL inside a run",
+       std::string_view("12\0"
+                        "45678\n",
+                        9),
+       {12045678}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,8 +174,8 @@ TEST_F(table_file, digit_runs_of_every_length) {
 TEST_F(table_file, runs_across_read_boundaries) {
   const std::string body = "12345678\t87654321\r\n123456789\t5\n999999999\n";
   const values want{12345678, 87654321, 123456789, 5, 999999999};
-  for (const std::size_t boundary : {std::size_t{1} << 12, std::size_t{1} << 16,
-                                     std::size_t{1} << 20}) {
+  for (const std::size_t boundary :
+       {std::size_t{1} << 12, std::size_t{1} << 16, std::size_t{1} << 20}) {
     for (std::size_t before = 0; before <= body.size(); ++before) {
       SCOPED_TRACE(testing::Message() << before << " bytes before " << boundary);
       write(std::string(boundary - before - 1, 'h') + "\n" + body);
@@ -171,6 +183,67 @@ TEST_F(table_file, runs_across_read_boundaries) {
       EXPECT_EQ(list_, want);
     }
   }
+}
+
+// A table that fails to read on cue: its text is handed out in pieces of a
+// given size, and the read numbered fail_at (from 1) fails, bringing either
+// nothing or the first half of its piece, as a read cut short does.
+class failing_source final : public table_blocks::source {
+ public:
+  failing_source(std::string text, std::size_t piece, int fail_at, bool partial)
+      : text_(std::move(text)), piece_(piece), fail_at_(fail_at), partial_(partial) {}
+
+  std::size_t read(char* buffer, std::size_t size) override {
+    std::size_t n = std::min({size, piece_, text_.size() - at_});
+    if (++reads_ == fail_at_) {
+      failed_ = true;
+      n = partial_ ? n / 2 : 0;
+    }
+    text_.copy(buffer, n, at_);
+    at_ += n;
+    return n;
+  }
+  bool failed() const override { return failed_; }
+
+ private:
+  std::string text_;
+  std::size_t piece_;
+  int fail_at_;
+  bool partial_;
+  int reads_ = 0;
+  std::size_t at_ = 0;
+  bool failed_ = false;
+};
+
+// A read error before the list reaches the limit makes the table unreadable,
+// at the first read or after some pieces, whether or not the failed read
+// brought bytes: never a list from part of the table, and never "too short"
+// for a table that could not be read to its end.
+TEST(load_primes_from_blocks, a_read_error_before_the_limit_is_unreadable) {
+  std::string text = "Numeri primi\n";
+  for (int v = 2; v < 4000; ++v) text += std::to_string(v) + (v % 10 == 9 ? '\n' : '\t');
+  const std::size_t piece = 1000;
+  const int pieces = static_cast<int>((text.size() + piece - 1) / piece);
+  for (const bool partial : {false, true}) {
+    for (int fail_at = 1; fail_at <= pieces + 1; ++fail_at) {
+      SCOPED_TRACE(testing::Message()
+                   << "read " << fail_at << (partial ? " cut short" : " failed"));
+      // Beyond the table, where the read that fails may be the one that
+      // would have found its end; and its last value, in the last piece.
+      for (const std::int32_t limit : {5000, 3999}) {
+        if (limit == 3999 && fail_at > pieces) continue;
+        failing_source source(text, piece, fail_at, partial);
+        table_blocks blocks(source);
+        auto* first = new list_el{};
+        EXPECT_EQ(load_primes(blocks, limit, first), table_unreadable);
+      }
+    }
+  }
+  // A failure after the value that reaches the limit is never read.
+  failing_source source(text, piece, 2, false);
+  table_blocks blocks(source);
+  auto* first = new list_el{};
+  EXPECT_EQ(load_primes(blocks, 11, first), table_reaches);
 }
 
 TEST(read_field, fields_by_index) {

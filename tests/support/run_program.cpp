@@ -68,7 +68,16 @@ run_result run_program(const run_request& request) {
   const stream_files files;
   if (request.input_as == input_kind::text) write_all(files.in(), request.input);
   run_result result;
-  result.exit_status = start_and_wait(request, files.in(), files.out(), files.err());
+  if (request.launcher.empty()) {
+    result.exit_status = start_and_wait(request, files.in(), files.out(), files.err());
+  } else {
+    run_request launched = request;
+    launched.program = request.launcher.front();
+    launched.args.assign(request.launcher.begin() + 1, request.launcher.end());
+    launched.args.push_back(fs::absolute(request.program).string());
+    launched.args.insert(launched.args.end(), request.args.begin(), request.args.end());
+    result.exit_status = start_and_wait(launched, files.in(), files.out(), files.err());
+  }
   result.out = read_all(files.out());
   result.err = read_all(files.err());
   return result;

@@ -30,6 +30,12 @@ struct run_request {
   // POSIX only: RLIMIT_FSIZE for the child, to make its writes fail part way
   // (SIGXFSZ ignored, so that a write past it fails with EFBIG).
   std::optional<std::uint64_t> file_size_limit{};
+  // POSIX only: RLIMIT_AS for the child, to make its allocations fail once
+  // its address space reaches the limit.
+  std::optional<std::uint64_t> address_space_limit{};
+  // A launcher the program runs under, with its arguments before the
+  // program's path (fiu-run and its options, say); none when empty.
+  std::vector<std::string> launcher{};
 };
 
 struct run_result {
