@@ -30,20 +30,28 @@ class table_blocks {
   // fails on cue.
   class source {
    public:
+    source() = default;
+    source(const source&) = delete;
+    source& operator=(const source&) = delete;
+    source(source&&) = delete;
+    source& operator=(source&&) = delete;
+    virtual ~source() = default;
+
     // Reads up to size bytes into buffer and returns how many: fewer only at
     // the end of the data or on a read error.
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
     // Whether a read has failed.
     virtual bool failed() const = 0;
-
-   protected:
-    ~source() = default;
   };
 
   explicit table_blocks(std::FILE* f) : file_(f), source_(&file_) {}
   explicit table_blocks(source& s) : file_(nullptr), source_(&s) {}
+  // Not copied or moved: source_ may point into the object itself.
   table_blocks(const table_blocks&) = delete;
   table_blocks& operator=(const table_blocks&) = delete;
+  table_blocks(table_blocks&&) = delete;
+  table_blocks& operator=(table_blocks&&) = delete;
+  ~table_blocks() = default;
 
   // Makes [pos, end) the next block; false at the end of the data or on a
   // read error. Nothing of a read that failed is handed out, not even the

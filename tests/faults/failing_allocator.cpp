@@ -33,10 +33,11 @@ void* aligned(std::size_t size, std::align_val_t alignment) {
   const auto align = static_cast<std::size_t>(alignment);
   void* raw = std::malloc(size + align + sizeof(void*));
   if (raw == nullptr) return nullptr;
-  const auto start = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*);
-  const std::uintptr_t at = (start + align - 1) / align * align;
-  std::memcpy(reinterpret_cast<void*>(at - sizeof(void*)), &raw, sizeof raw);
-  return reinterpret_cast<void*>(at);
+  char* const start = static_cast<char*>(raw) + sizeof(void*);
+  char* const at =
+      start + (align - reinterpret_cast<std::uintptr_t>(start) % align) % align;
+  std::memcpy(at - sizeof(void*), &raw, sizeof raw);
+  return at;
 }
 
 void aligned_free(void* p) {
@@ -73,10 +74,12 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) {
   return ::operator new(size);
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+void* operator new(std::size_t size,
+                   [[maybe_unused]] const std::nothrow_t& tag) noexcept {
   return failing_allocator::plain(size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size,
+                     [[maybe_unused]] const std::nothrow_t& tag) noexcept {
   return failing_allocator::plain(size);
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
@@ -87,11 +90,11 @@ void* operator new[](std::size_t size, std::align_val_t alignment) {
   return ::operator new(size, alignment);
 }
 void* operator new(std::size_t size, std::align_val_t alignment,
-                   const std::nothrow_t&) noexcept {
+                   [[maybe_unused]] const std::nothrow_t& tag) noexcept {
   return failing_allocator::aligned(size, alignment);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept {
+                     [[maybe_unused]] const std::nothrow_t& tag) noexcept {
   return failing_allocator::aligned(size, alignment);
 }
 
@@ -101,33 +104,37 @@ void operator delete(void* p) noexcept {
 void operator delete[](void* p) noexcept {
   std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+void operator delete(void* p, [[maybe_unused]] std::size_t size) noexcept {
   std::free(p);
 }
-void operator delete[](void* p, std::size_t) noexcept {
+void operator delete[](void* p, [[maybe_unused]] std::size_t size) noexcept {
   std::free(p);
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept {
+void operator delete(void* p, [[maybe_unused]] const std::nothrow_t& tag) noexcept {
   std::free(p);
 }
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
+void operator delete[](void* p, [[maybe_unused]] const std::nothrow_t& tag) noexcept {
   std::free(p);
 }
-void operator delete(void* p, std::align_val_t) noexcept {
+void operator delete(void* p, [[maybe_unused]] std::align_val_t alignment) noexcept {
   failing_allocator::aligned_free(p);
 }
-void operator delete[](void* p, std::align_val_t) noexcept {
+void operator delete[](void* p, [[maybe_unused]] std::align_val_t alignment) noexcept {
   failing_allocator::aligned_free(p);
 }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+void operator delete(void* p, [[maybe_unused]] std::size_t size,
+                     [[maybe_unused]] std::align_val_t alignment) noexcept {
   failing_allocator::aligned_free(p);
 }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+void operator delete[](void* p, [[maybe_unused]] std::size_t size,
+                       [[maybe_unused]] std::align_val_t alignment) noexcept {
   failing_allocator::aligned_free(p);
 }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+void operator delete(void* p, [[maybe_unused]] std::align_val_t alignment,
+                     [[maybe_unused]] const std::nothrow_t& tag) noexcept {
   failing_allocator::aligned_free(p);
 }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+void operator delete[](void* p, [[maybe_unused]] std::align_val_t alignment,
+                       [[maybe_unused]] const std::nothrow_t& tag) noexcept {
   failing_allocator::aligned_free(p);
 }
