@@ -8,12 +8,17 @@ endif()
 
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-# GoogleTest uses Windows threads there; winpthreads would only add a library.
-set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+# GoogleTest uses Windows threads on Windows; winpthreads would only add a
+# library.
+if(WIN32)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+endif()
 add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # GoogleTest's own build names them GTest::gtest and GTest::gtest_main.
 # ctest reads the list of a test program's tests from its standard output and
-# splits it at line feeds only: each test program switches its standard output
-# to binary mode, so that its lines end in a bare line feed.
-target_sources(gtest_main INTERFACE ${CMAKE_CURRENT_LIST_DIR}/gtest_binary_stdout.cpp)
+# splits it at line feeds only: on Windows each test program switches its
+# standard output to binary mode, so that its lines end in a bare line feed.
+if(WIN32)
+  target_sources(gtest_main INTERFACE ${CMAKE_CURRENT_LIST_DIR}/gtest_binary_stdout.cpp)
+endif()

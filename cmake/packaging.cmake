@@ -1,6 +1,7 @@
 # Packages of the two programs, made by cpack after a release build:
 # a .deb, an .rpm and a .tar.gz on Linux (`cmake --workflow --preset package`),
-# a .zip for Windows (`cmake --workflow --preset windows`). Each holds
+# a .zip for Windows (`cmake --workflow --preset windows`), a .tar.gz for arm64
+# and s390x Linux (`linux-arm64`, `linux-s390x`). Each holds
 # prime_factors and make_prime_table in bin/, the README, the license and the
 # changelog; the Linux ones the manual pages too. A SHA256SUMS file beside the
 # packages lets a user check a download.
@@ -67,6 +68,12 @@ else()
       endforeach()
     endif()")
   set(CPACK_GENERATOR DEB RPM TGZ)
+  if(CMAKE_CROSSCOMPILING)
+    # Another machine's programs, linked statically: a .tar.gz named after
+    # the machine, which runs on any Linux there.
+    set(CPACK_GENERATOR TGZ)
+    set(CPACK_SYSTEM_NAME Linux-${CMAKE_SYSTEM_PROCESSOR})
+  endif()
 endif()
 
 # Debian allows no underscore in a package name.

@@ -9,19 +9,38 @@
 // digits. The table loader reads most values, which have seven or eight
 // digits, this way instead of a byte and a branch at a time.
 //
-// The first byte of the text is the lowest byte of the word, so this holds
-// only on little-endian machines; `word_digits_available` says whether it
-// does, and the loader reads byte by byte where it does not.
+// The word holds the first byte of the text in its lowest lane on every
+// machine: a big-endian machine's load swaps the bytes (on s390x one
+// load-reversed instruction, as cheap as a plain load), a little-endian one's
+// takes them as they are.
 namespace digit_run {
 
-inline constexpr bool word_digits_available = std::endian::native == std::endian::little;
+static_assert(std::endian::native == std::endian::little ||
+                  std::endian::native == std::endian::big,
+              "a machine of mixed byte order");
+
+// Whether the loader reads digits a word at a time: on every machine, since
+// load_word puts the bytes in the same lanes on either byte order.
+inline constexpr bool word_digits_available = true;
+
+// A word as a machine of byte order `order` reads it from memory, turned so
+// that its first byte is the lowest. Each order's form is a template of its
+// own so that the tests run both on any machine.
+template <std::endian order>
+constexpr std::uint64_t first_byte_lowest(std::uint64_t raw) noexcept {
+  if constexpr (order == std::endian::big) {
+    return __builtin_bswap64(raw);
+  } else {
+    return raw;
+  }
+}
 
 // The eight bytes at p as one word, the first byte lowest. p needs eight
 // readable bytes; no alignment is needed.
 inline std::uint64_t load_word(const char* p) noexcept {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
+  std::uint64_t raw;
+  std::memcpy(&raw, p, sizeof raw);
+  return first_byte_lowest<std::endian::native>(raw);
 }
 
 // How many bytes of w, from its lowest, are '0'..'9' before the first other

@@ -1,12 +1,13 @@
 // Eight bytes at a time: the digit count and value against a byte-by-byte
-// reading of the same bytes.
+// reading of the same bytes, in the word each byte order reads.
+#include "digit_run.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <random>
-
-#include "digit_run.h"
 
 namespace {
 
@@ -25,13 +26,42 @@ reading read_bytes(const std::array<char, 8>& bytes) {
   return r;
 }
 
+// The eight bytes as one word read from memory on a machine of byte order
+// `order`: the first byte lowest on a little-endian one, highest on a
+// big-endian one.
+template <std::endian order>
+std::uint64_t as_read_from_memory(const std::array<char, 8>& bytes) {
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t lane = order == std::endian::little ? i : 7 - i;
+    w |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * lane);
+  }
+  return w;
+}
+
+// The word reader on this machine, and on either byte order's memory word
+// (so that a little-endian machine tests the big-endian form too), against
+// the byte-by-byte reading.
 void expect_same(const std::array<char, 8>& bytes) {
-  if constexpr (!digit_run::word_digits_available) GTEST_SKIP() << "big-endian host";
   const reading want = read_bytes(bytes);
-  const std::uint64_t w = digit_run::load_word(bytes.data());
-  ASSERT_EQ(digit_run::leading_digits(w), want.digits);
-  if (want.digits != 0) {
-    EXPECT_EQ(digit_run::digits_value(w, want.digits), want.value);
+  const std::uint64_t loaded = digit_run::load_word(bytes.data());
+  ASSERT_EQ(loaded, as_read_from_memory<std::endian::little>(bytes))
+      << "the first byte is not the lowest";
+  const struct {
+    const char* order;
+    std::uint64_t word;
+  } turned[] = {
+      {"little-endian", digit_run::first_byte_lowest<std::endian::little>(
+                            as_read_from_memory<std::endian::little>(bytes))},
+      {"big-endian", digit_run::first_byte_lowest<std::endian::big>(
+                         as_read_from_memory<std::endian::big>(bytes))},
+  };
+  for (const auto& [order, w] : turned) {
+    SCOPED_TRACE(order);
+    ASSERT_EQ(digit_run::leading_digits(w), want.digits);
+    if (want.digits != 0) {
+      ASSERT_EQ(digit_run::digits_value(w, want.digits), want.value);
+    }
   }
 }
 

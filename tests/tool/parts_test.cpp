@@ -205,7 +205,13 @@ const auto ended_by_ctrl_c = testing::KilledBySignal(SIGINT);
 #endif
 
 TEST_F(replacement, an_interrupt_removes_the_temporary_file) {
+#if defined(TESTS_UNDER_EMULATOR)
+  // Under qemu-user a test program cannot start itself again (the system runs
+  // no program of another machine): the death test forks instead.
+  GTEST_FLAG_SET(death_test_style, "fast");
+#else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
   EXPECT_EXIT(interrupted_part_way(target_), ended_by_ctrl_c, "");
   EXPECT_EQ(read_file(target_), older);
   EXPECT_EQ(entries(), std::vector<std::string>{"numeriPrimi.txt"});
