@@ -26,10 +26,18 @@ inline constexpr bool word_digits_available = true;
 // A word as a machine of byte order `order` reads it from memory, turned so
 // that its first byte is the lowest. Each order's form is a template of its
 // own so that the tests run both on any machine.
+// The bytes of v in the opposite order, in plain shifts and masks: GCC and
+// clang turn this into their single byte-swap instruction.
+constexpr std::uint64_t byte_swapped(std::uint64_t v) noexcept {
+  v = (v & 0x00ff00ff00ff00ff) << 8 | (v >> 8 & 0x00ff00ff00ff00ff);
+  v = (v & 0x0000ffff0000ffff) << 16 | (v >> 16 & 0x0000ffff0000ffff);
+  return v << 32 | v >> 32;
+}
+
 template <std::endian order>
 constexpr std::uint64_t first_byte_lowest(std::uint64_t raw) noexcept {
   if constexpr (order == std::endian::big) {
-    return __builtin_bswap64(raw);
+    return byte_swapped(raw);
   } else {
     return raw;
   }
