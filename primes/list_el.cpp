@@ -1,6 +1,5 @@
 #include "list_el.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -98,7 +97,8 @@ static_assert(populate_elements > 0);
     pool.ready = 0;
   }
   const std::size_t from = pool.ready;
-  pool.ready = std::min(from + populate_elements, block_elements);
+  pool.ready = block_elements - from > populate_elements ? from + populate_elements
+                                                         : block_elements;
   populate(pool.blocks->storage + sizeof(list_el) * from,
            sizeof(list_el) * (pool.ready - from));
 }
