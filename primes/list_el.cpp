@@ -9,17 +9,23 @@
 #include "digit_run.h"
 #include "table_blocks.h"
 
-#if defined(__linux__)
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 namespace {
 
-// Elements are carved from 2 MiB blocks, aligned so that the kernel can back
-// each with one huge page: a full table fills sixteen of them, and faulting
-// that memory in 4 KiB pages would cost as much as parsing the file. Freed
-// elements are kept for reuse. Every block stays linked from `blocks`, so the
-// elements a program keeps to its end are never reported as leaked.
+// Elements are carved from 2 MiB blocks: a full table fills sixteen of them.
+// Freed elements are kept for reuse. Every block stays linked from `blocks`, so
+// the elements a program keeps to its end are never reported as leaked.
+//
+// Bringing in the memory of the blocks costs the loader more than anything but
+// the parsing: taken a 4 KiB page fault at a time, as plain memory is, the full
+// table's 31 MiB cost as much as the parsing itself on the virtual machines
+// this runs on. Each system therefore puts a block's pages in place in as few
+// steps as it allows (below).
 constexpr std::size_t block_bytes = std::size_t{1} << 21;
 
 struct block {
@@ -29,24 +35,73 @@ struct block {
 static_assert(sizeof(block) <= block_bytes);
 constexpr std::size_t block_elements = sizeof(block::storage) / sizeof(list_el);
 
+// --- A block's pages, per system ---------------------------------------------
+// prepare_block(p) is called on each new block; populate(p, bytes) puts the
+// pages of [p, p + bytes) in place, populate_step bytes of the block at a time,
+// before the elements there are handed out. Both are hints: failure costs only
+// speed.
+#if defined(_WIN32)
+// Windows gives huge pages only to programs with a privilege that users lack.
+// Locking a range and unlocking it at once has the system put every page of it
+// in place in one call instead of one fault each: under Wine (mlock) that took
+// a full load from 8800 faults to 1100, and its processor time by a third. A
+// lock may hold no more than the process's minimum working set, a few hundred
+// KiB by default, hence steps of 64 KiB.
+constexpr std::size_t populate_step = std::size_t{1} << 16;
+void prepare_block([[maybe_unused]] void* p) {}
+void populate(void* p, std::size_t bytes) {
+  if (VirtualLock(p, bytes) != 0) VirtualUnlock(p, bytes);
+}
+#else
+// The block is aligned to its size so that the kernel can back it with one
+// huge page, which the first touch then brings in whole.
+constexpr std::size_t populate_step = block_bytes;
+void prepare_block([[maybe_unused]] void* p) {
+#if defined(MADV_HUGEPAGE)
+  ::madvise(p, block_bytes, MADV_HUGEPAGE);
+#endif
+}
+void populate([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) {}
+#endif
+
 struct free_element {
   free_element* next;
 };
 
 struct element_pool {
   block* blocks = nullptr;
-  std::size_t used = block_elements;  // elements handed out of the newest block
+  std::size_t used = block_elements;   // elements handed out of the newest block
+  std::size_t ready = block_elements;  // elements of it whose pages are in place
   free_element* free_list = nullptr;
 };
 
-thread_local element_pool pool;
+// One pool for the process, not one per thread: the program builds its list on
+// one thread, and so do the tests, the fuzzers and the benchmarks. Windows
+// builds (MinGW-w64's GCC) have no native thread-local storage, only an
+// emulation that costs a library call, with a lock, on every access: a
+// thread_local pool spent a sixth of a full load's processor time there.
+element_pool pool;
 
-block* new_block() {
-  void* p = ::operator new (block_bytes, std::align_val_t{block_bytes});
-#if defined(MADV_HUGEPAGE)
-  ::madvise(p, block_bytes, MADV_HUGEPAGE);  // a hint: failure costs only speed
-#endif
-  return static_cast<block*>(p);
+constexpr std::size_t populate_elements = populate_step / sizeof(list_el);
+static_assert(populate_elements > 0);
+
+// Makes room for the next element: the next step of the newest block, or a
+// new block when that one is used up.
+[[gnu::noinline]] void make_ready() {
+  if (pool.used == block_elements) {
+    void* p = ::operator new (block_bytes, std::align_val_t{block_bytes});
+    prepare_block(p);
+    auto* b = static_cast<block*>(p);
+    b->older = pool.blocks;
+    pool.blocks = b;
+    pool.used = 0;
+    pool.ready = 0;
+  }
+  const std::size_t from = pool.ready;
+  pool.ready = block_elements - from > populate_elements ? from + populate_elements
+                                                         : block_elements;
+  populate(pool.blocks->storage + sizeof(list_el) * from,
+           sizeof(list_el) * (pool.ready - from));
 }
 
 }  // namespace
@@ -57,12 +112,7 @@ void* list_el::operator new(std::size_t size) {
     pool.free_list = e->next;
     return e;
   }
-  if (pool.used == block_elements) {
-    block* b = new_block();
-    b->older = pool.blocks;
-    pool.blocks = b;
-    pool.used = 0;
-  }
+  if (pool.used == pool.ready) make_ready();
   return pool.blocks->storage + sizeof(list_el) * pool.used++;
 }
 
