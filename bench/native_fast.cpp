@@ -54,7 +54,7 @@ load_result load_table(const char* file_name, std::uint64_t limit,
       // While the value is 0, the digits from here read from scratch give
       // what appending them would; most fields are one word and a tab or a
       // line feed.
-      if (digit_run::word_digits_available && v == 0) {
+      if (v == 0) {
         const std::uint64_t w = digit_run::load_word(p);
         if (const unsigned k = digit_run::leading_digits(w); k != 0) {
           v = digit_run::digits_value(w, k);

@@ -19,10 +19,6 @@ static_assert(std::endian::native == std::endian::little ||
                   std::endian::native == std::endian::big,
               "a machine of mixed byte order");
 
-// Whether the loader reads digits a word at a time: on every machine, since
-// load_word puts the bytes in the same lanes on either byte order.
-inline constexpr bool word_digits_available = true;
-
 // A word as a machine of byte order `order` reads it from memory, turned so
 // that its first byte is the lowest. Each order's form is a template of its
 // own so that the tests run both on any machine.

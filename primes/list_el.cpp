@@ -9,12 +9,6 @@
 #include "digit_run.h"
 #include "table_blocks.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#elif defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace {
 
 // Elements are carved from 2 MiB blocks: a full table fills sixteen of them.
@@ -35,34 +29,19 @@ struct block {
 static_assert(sizeof(block) <= block_bytes);
 constexpr std::size_t block_elements = sizeof(block::storage) / sizeof(list_el);
 
-// --- A block's pages, per system ---------------------------------------------
-// prepare_block(p) is called on each new block; populate(p, bytes) puts the
-// pages of [p, p + bytes) in place, populate_step bytes of the block at a time,
-// before the elements there are handed out. Both are hints: failure costs only
-// speed.
+}  // namespace
+
+// A block's pages, per system: prepare_block(p) is called on each new block;
+// populate(p, bytes) puts the pages of [p, p + bytes) in place, populate_step
+// bytes of the block at a time, before the elements there are handed out.
+// Both are hints: failure costs only speed.
 #if defined(_WIN32)
-// Windows gives huge pages only to programs with a privilege that users lack.
-// Locking a range and unlocking it at once has the system put every page of it
-// in place in one call instead of one fault each: under Wine (mlock) that took
-// a full load from 8800 faults to 1100, and its processor time by a third. A
-// lock may hold no more than the process's minimum working set, a few hundred
-// KiB by default, hence steps of 64 KiB.
-constexpr std::size_t populate_step = std::size_t{1} << 16;
-void prepare_block([[maybe_unused]] void* p) {}
-void populate(void* p, std::size_t bytes) {
-  if (VirtualLock(p, bytes) != 0) VirtualUnlock(p, bytes);
-}
+#include "block_pages_windows.inc"
 #else
-// The block is aligned to its size so that the kernel can back it with one
-// huge page, which the first touch then brings in whole.
-constexpr std::size_t populate_step = block_bytes;
-void prepare_block([[maybe_unused]] void* p) {
-#if defined(MADV_HUGEPAGE)
-  ::madvise(p, block_bytes, MADV_HUGEPAGE);
+#include "block_pages_posix.inc"
 #endif
-}
-void populate([[maybe_unused]] void* p, [[maybe_unused]] std::size_t bytes) {}
-#endif
+
+namespace {
 
 struct free_element {
   free_element* next;
@@ -186,24 +165,22 @@ int load_primes(table_blocks& blocks, big_num limit, list_el* first) {
     }
     for (;;) {
       if (state == at::field_start) {
-        if constexpr (digit_run::word_digits_available) {
-          // Nearly every field is one to eight digits and a tab or a line
-          // feed: taken here whole, from one word, without the general
-          // steps below. Anything else (the sentinel included) is left to
-          // them, from the start of its field.
-          bool more = true;
-          while (more) {
-            const std::uint64_t w = digit_run::load_word(p);
-            const unsigned k = digit_run::leading_digits(w);
-            const char c = p[k];
-            if (k == 0 || (c != '\t' && c != '\n')) break;
-            field = big_num(0, static_cast<std::int32_t>(digit_run::digits_value(w, k)));
-            p += k + 1;
-            if (!(more = store())) break;
-            if (c == '\n') s = -1;  // the line has no further field
-          }
-          if (!more) break;
+        // Nearly every field is one to eight digits and a tab or a line
+        // feed: taken here whole, from one word, without the general
+        // steps below. Anything else (the sentinel included) is left to
+        // them, from the start of its field.
+        bool more = true;
+        while (more) {
+          const std::uint64_t w = digit_run::load_word(p);
+          const unsigned k = digit_run::leading_digits(w);
+          const char c = p[k];
+          if (k == 0 || (c != '\t' && c != '\n')) break;
+          field = big_num(0, static_cast<std::int32_t>(digit_run::digits_value(w, k)));
+          p += k + 1;
+          if (!(more = store())) break;
+          if (c == '\n') s = -1;  // the line has no further field
         }
+        if (!more) break;
         if (p == end) break;
         const char c = *p;
         if (c == '\r' || c == '\n') {
@@ -213,16 +190,14 @@ int load_primes(table_blocks& blocks, big_num limit, list_el* first) {
         }
         field = 0;
         state = at::in_field;
-        if constexpr (digit_run::word_digits_available) {
-          // Most fields are a run of up to eight digits: its first eight are
-          // read as one word, straight into the low limb, which is what
-          // append_digit makes of them from 0. The loop below takes whatever
-          // follows, digits of a longer run included, byte by byte.
-          const std::uint64_t w = digit_run::load_word(p);
-          if (const unsigned k = digit_run::leading_digits(w); k != 0) {
-            field.lo = static_cast<std::int32_t>(digit_run::digits_value(w, k));
-            p += k;  // not past the sentinel, which is no digit
-          }
+        // Most fields are a run of up to eight digits: its first eight are
+        // read as one word, straight into the low limb, which is what
+        // append_digit makes of them from 0. The loop below takes whatever
+        // follows, digits of a longer run included, byte by byte.
+        const std::uint64_t w = digit_run::load_word(p);
+        if (const unsigned k = digit_run::leading_digits(w); k != 0) {
+          field.lo = static_cast<std::int32_t>(digit_run::digits_value(w, k));
+          p += k;  // not past the sentinel, which is no digit
         }
         if (c == '\t') {
           ++p;
