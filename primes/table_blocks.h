@@ -40,7 +40,7 @@ class table_blocks {
     // Reads up to size bytes into buffer and returns how many: fewer only at
     // the end of the data or on a read error.
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
-    // Whether a read has failed.
+    // Whether a read has failed; once true, it stays true.
     virtual bool failed() const = 0;
   };
 
@@ -57,18 +57,14 @@ class table_blocks {
   // read error. Nothing of a read that failed is handed out, not even the
   // bytes it brought: once a read fails, the data ends there.
   bool next(const char*& pos, const char*& end) {
-    if (failed_) return false;
     const std::size_t n = source_->read(buffer_.get(), buffer_size);
-    if (source_->failed()) {
-      failed_ = true;
-      return false;
-    }
+    if (source_->failed()) return false;
     std::memset(buffer_.get() + n, 0, tail);  // the sentinel and what follows it
     pos = buffer_.get();
     end = pos + n;
     return n > 0;
   }
-  bool failed() const { return failed_; }
+  bool failed() const { return source_->failed(); }
 
  private:
   class file_source final : public source {
@@ -87,7 +83,6 @@ class table_blocks {
   static constexpr std::size_t tail = 8;  // readable bytes from the sentinel on
   file_source file_;
   source* source_;
-  bool failed_ = false;
   std::unique_ptr<char[]> buffer_ =
       std::make_unique_for_overwrite<char[]>(buffer_size + tail);
 };

@@ -17,6 +17,7 @@ namespace {
 
 using int64_reference::i64;
 using int64_reference::normal;
+using int64_reference::primes_below;
 
 std::string factors_of(i64 n, const list_el* first) {
   std::ostringstream out;
@@ -103,22 +104,6 @@ std::string reference_factors(i64 n, const std::vector<i64>& list) {
     n /= *divisor;
   }
   return out;
-}
-
-std::vector<i64> primes_below(i64 top) {
-  std::vector<i64> primes;
-  for (i64 v = 2; v < top; ++v) {
-    bool prime = true;
-    for (const i64 p : primes) {
-      if (p * p > v) break;
-      if (v % p == 0) {
-        prime = false;
-        break;
-      }
-    }
-    if (prime) primes.push_back(v);
-  }
-  return primes;
 }
 
 // Lists that break the runs the batched divisions take: digit counts that
@@ -208,13 +193,7 @@ i64 isqrt(i64 n) {
 class full_list : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    constexpr i64 top = 31622800;
-    std::vector<bool> composite(top + 1);
-    for (i64 i = 2; i <= top; ++i) {
-      if (composite[static_cast<std::size_t>(i)]) continue;
-      primes_->push_back(i);
-      for (i64 j = i * i; j <= top; j += i) composite[static_cast<std::size_t>(j)] = true;
-    }
+    *primes_ = primes_below(31622801);
     for (const i64 p : *primes_) nodes_->push_back(new list_el{normal(p), nullptr});
     for (std::size_t i = 0; i + 1 < nodes_->size(); ++i)
       (*nodes_)[i]->next = (*nodes_)[i + 1];

@@ -21,6 +21,7 @@
 #include "dialogue_texts.h"
 #include "factors.h"
 #include "failing_allocator.h"
+#include "int64_reference.h"
 #include "run_program.h"
 #include "scratch_folder.h"
 
@@ -66,19 +67,6 @@ child_result run_failing(std::uint64_t k, const fs::path& folder,
   return c;
 }
 
-// Primes below top, by a plain sieve.
-std::vector<std::int64_t> primes_below(std::int64_t top) {
-  std::vector<bool> composite(static_cast<std::size_t>(top));
-  std::vector<std::int64_t> primes;
-  for (std::int64_t i = 2; i < top; ++i) {
-    if (composite[static_cast<std::size_t>(i)]) continue;
-    primes.push_back(i);
-    for (std::int64_t j = i * i; j < top; j += i)
-      composite[static_cast<std::size_t>(j)] = true;
-  }
-  return primes;
-}
-
 std::string table_of(const std::vector<std::int64_t>& values) {
   std::string text = "Numeri primi\n";
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -102,7 +90,7 @@ void PrintTo(const fault_case& c, std::ostream* os) {
 // The small table, and one whose load for the largest prime below 4000000,
 // squared, fills three element blocks (about 283000 values).
 std::vector<fault_case> cases() {
-  const std::vector<std::int64_t> primes = primes_below(4000100);
+  const std::vector<std::int64_t> primes = int64_reference::primes_below(4000100);
   std::int64_t p = 0;
   for (const std::int64_t v : primes) {
     if (v < 4000000) p = v;
@@ -123,8 +111,7 @@ TEST_P(out_of_memory, at_every_allocation_ends_the_dialogue_with_the_message) {
   std::ofstream(dir.path() / "table.txt", std::ios::binary) << c.table;
   const std::string input = c.n + "\n\n";
   const std::string whole = console_text(factors_text(c.n, c.factors));
-  const std::string message =
-      console_text(std::string("\n ") + out_of_memory_text + closing);
+  const std::string message = console_text(out_of_memory_ending);
   // The dialogue up to the closing request: every part of it is true.
   const std::string answer = whole.substr(0, whole.size() - closing.size());
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "dialogue_texts.h"
-#include "factors.h"
 #include "run_program.h"
 #include "scratch_folder.h"
 
@@ -33,7 +32,7 @@ std::vector<std::string> under_fiu(const std::string& enable) {
   return {fiu_run, "-x", "-f", "", "-c", enable};
 }
 
-const std::string message = std::string("\n ") + out_of_memory_text + closing;
+const std::string& message = out_of_memory_ending;
 
 // Whether out is the whole dialogue for n, or a true part of it followed by
 // the message.

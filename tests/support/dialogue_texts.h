@@ -33,6 +33,9 @@ inline const std::string missing_text =
     "\n Il file numeriPrimi.txt non e'  stato trovato. Creare prima il file "
     "numeriPrimi.txt. " +
     closing;
+// What ends a run that ran out of memory, after whatever it wrote before.
+inline const std::string out_of_memory_ending =
+    "\n Memoria insufficiente per completare il calcolo. " + closing;
 inline const std::string range_text =
     intro + "Il valore di N deve essere compreso tra 1 e 1000000000000000. \n " + closing;
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "big_num.h"
 
@@ -29,6 +31,18 @@ constexpr i64 pow10(i64 k) {
   i64 p = 1;
   while (k-- > 0) p *= 10;
   return p;
+}
+
+// The primes below bound, by a plain sieve.
+inline std::vector<i64> primes_below(i64 bound) {
+  std::vector<bool> composite(static_cast<std::size_t>(bound > 0 ? bound : 0));
+  std::vector<i64> primes;
+  for (i64 i = 2; i < bound; ++i) {
+    if (composite[static_cast<std::size_t>(i)]) continue;
+    primes.push_back(i);
+    for (i64 j = i * i; j < bound; j += i) composite[static_cast<std::size_t>(j)] = true;
+  }
+  return primes;
 }
 
 }  // namespace int64_reference
