@@ -1,6 +1,10 @@
+#include "dialogue.h"
+
 #include <new>
 
+#include "big_num.h"
 #include "factors.h"
+#include "list_el.h"
 
 namespace {
 

@@ -16,16 +16,3 @@ void print_factors(big_num n, const list_el* first, std::ostream& out = std::cou
 // the widest this processor runs.
 void print_factors(big_num n, const list_el* first, std::ostream& out,
                    const batch_kernel& kernel);
-
-// What the dialogue says, on a line of its own and before its closing request,
-// when memory runs out: the factors written until then are true, but there
-// may be more.
-inline constexpr const char* out_of_memory_text =
-    "Memoria insufficiente per completare il calcolo. ";
-
-// The whole console dialogue of the program: asks for N on in, factors it with
-// the table file, answers on out and waits for one more entry before it ends.
-// out is flushed before every read. Returns the exit status, always 0, also
-// when memory runs out.
-int run_dialogue(std::istream& in, std::ostream& out,
-                 const char* table_file = "numeriPrimi.txt");

@@ -1,4 +1,4 @@
-#include "factors.h"
+#include "dialogue.h"
 
 int main() {
   return run_dialogue(std::cin, std::cout);

@@ -1,7 +1,7 @@
 // Micro-benchmarks for the pieces a worst-case run spends its time in: the
 // division behind every trial, the square root behind the load limit, the
-// console read, and (when those libraries are built) loading the full table
-// and factoring the largest prime in range.
+// console read, loading the full table and factoring the largest prime in
+// range.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,13 +15,8 @@
 
 #include "batch_division.h"
 #include "big_num.h"
-
-#if defined(HAVE_PRIMES)
-#include "list_el.h"
-#endif
-#if defined(HAVE_FACTORS)
 #include "factors.h"
-#endif
+#include "list_el.h"
 
 namespace {
 
@@ -118,8 +113,6 @@ void bm_extract(benchmark::State& state) {
 }
 BENCHMARK(bm_extract);
 
-#if defined(HAVE_PRIMES)
-
 // The full table: PRIME_TABLE names it, else the one the build wrote.
 const char* table_path() {
   const char* path = std::getenv("PRIME_TABLE");
@@ -165,10 +158,6 @@ void bm_load_primes(benchmark::State& state) {
 }
 BENCHMARK(bm_load_primes)->Unit(benchmark::kMillisecond);
 
-#endif  // HAVE_PRIMES
-
-#if defined(HAVE_PRIMES) && defined(HAVE_FACTORS)
-
 // Swallows everything, so only the trial division is measured.
 class null_buffer : public std::streambuf {
  protected:
@@ -205,7 +194,5 @@ void bm_print_factors(benchmark::State& state) {
 BENCHMARK(bm_print_factors)
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
-
-#endif  // HAVE_PRIMES && HAVE_FACTORS
 
 }  // namespace

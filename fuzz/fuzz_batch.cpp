@@ -70,18 +70,6 @@ void check_batch(byte_source& in) {
   }
 }
 
-std::string reference_factors(std::int64_t n, const std::vector<std::int64_t>& list) {
-  std::string out;
-  while (n > 1) {
-    const auto divisor = std::find_if(
-        list.begin(), list.end(), [n](std::int64_t v) { return v >= 2 && n % v == 0; });
-    if (divisor == list.end()) return out + std::to_string(n);
-    out += std::to_string(*divisor) + "  ";
-    n /= *divisor;
-  }
-  return out;
-}
-
 void check_printer(byte_source& in) {
   // Runs of one digit count, so that batches form, broken by whatever the
   // input puts between them.
@@ -106,7 +94,7 @@ void check_printer(byte_source& in) {
   for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i]->next = nodes[i + 1].get();
   const list_el* first = nodes.empty() ? nullptr : nodes.front().get();
 
-  const std::string want = reference_factors(n, values);
+  const std::string want = int64_reference::printed_factors(n, values);
   for (const batch_kernel& kernel : batch_kernels()) {
     std::ostringstream out;
     print_factors(normal(n), first, out, kernel);

@@ -1,7 +1,6 @@
 // The whole dialogue in-process: the input is split into standard input and a
 // table file, and what run_dialogue writes is compared with the texts an
 // independent model of the program expects.
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +11,10 @@
 #include <vector>
 
 #include "byte_source.h"
-#include "factors.h"
+#include "dialogue.h"
+#include "dialogue_texts.h"
+#include "int64_reference.h"
+#include "list_el.h"
 #include "table_model.h"
 #include "temp_table.h"
 
@@ -20,39 +22,6 @@ namespace {
 
 // Tables beyond this are not run: they only make the trial division slower.
 constexpr std::size_t largest_table = 2048;
-
-const std::string intro =
-    "Questo programma scompone un numero N nei suoi fattori primi. \n\n"
-    "Inserisci il valore di N: ";
-const std::string closing = "Inserire un carattere e premere invio per terminare... ";
-
-std::int64_t isqrt(std::int64_t n) {
-  auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
-  while (r * r > n) --r;
-  while ((r + 1) * (r + 1) <= n) ++r;
-  return r;
-}
-
-// The factors text: the first list value >= 2 that divides n, then two
-// spaces, and again from the head of the list; what nothing divides is
-// written bare, unless it is 1.
-std::string factors_of(std::int64_t n, const std::vector<std::int64_t>& list) {
-  std::string text;
-  for (;;) {
-    bool found = false;
-    for (const std::int64_t v : list) {
-      if (v >= 2 && n % v == 0) {
-        text += std::to_string(v) + "  ";
-        n /= v;
-        found = true;
-        break;
-      }
-    }
-    if (!found) break;
-  }
-  if (n != 1) text += std::to_string(n);
-  return text;
-}
 
 struct expected {
   std::string text;
@@ -68,25 +37,17 @@ expected model(std::string_view input, std::string_view file) {
     n = table_model::append(n, input[i] - '0');
   }
   if (n < 1 || n > 1000000000000000) {
-    e.text = intro + "Il valore di N deve essere compreso tra 1 e 1000000000000000. \n " +
-             closing;
+    e.text = dialogue_texts::range_text;
     return e;
   }
-  const std::int64_t limit = isqrt(n) + 1;
+  const std::int64_t limit = int64_reference::isqrt(n) + 1;
   e.loads = true;
   e.table = table_model::read(file, {0, static_cast<std::int32_t>(limit)});
   const std::string n_text = std::to_string(n);
-  if (!e.table.reaches) {
-    e.text = intro +
-             "Nel file numeriPrimi.txt non ci sono abbastanza numeri primi per calcolare "
-             "i fattori di " +
-             n_text +
-             ". \n Calcolare piu' numeri primi e poi ripetere l'operazione. \n " +
-             closing;
-  } else {
-    e.text = intro + "I fattori primi di " + n_text +
-             " sono: " + factors_of(n, e.table.values) + "\n\n" + closing;
-  }
+  e.text = e.table.reaches
+               ? dialogue_texts::factors_text(
+                     n_text, int64_reference::printed_factors(n, e.table.values))
+               : dialogue_texts::too_short_text(n_text);
   return e;
 }
 

@@ -1,6 +1,8 @@
 // The real prime_factors executable, end to end: each run in a temporary
 // folder of its own with a table fixture and a given standard input, standard
 // output compared byte for byte, exit status 0 and nothing on standard error.
+// These are the dialogues of ordinary use; tests/bad_input tries the bad and
+// awkward inputs and tables.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,7 @@
 #include <string>
 
 #include "dialogue_texts.h"
-#include "factors.h"
+#include "dialogue.h"
 #include "run_program.h"
 #include "scratch_folder.h"
 
@@ -22,23 +24,16 @@ using namespace dialogue_texts;
 
 using test_support::console_text;
 
-enum class table_kind { file, missing, directory, link_to_full };
+enum class table_kind { file, link_to_full };
 
 class prime_factors_run : public testing::Test {
  protected:
-  test_support::run_result run(const std::string& input,
-                               table_kind kind = table_kind::file,
-                               const std::string& table = small_table) {
+  test_support::run_result run(const std::string& input, table_kind kind) {
     const fs::path table_path = dir_ / "numeriPrimi.txt";
     fs::remove_all(table_path);
     switch (kind) {
       case table_kind::file:
-        std::ofstream(table_path, std::ios::binary) << table;
-        break;
-      case table_kind::missing:
-        break;
-      case table_kind::directory:
-        fs::create_directory(table_path);
+        std::ofstream(table_path, std::ios::binary) << small_table;
         break;
       case table_kind::link_to_full: {
         // A copy where links are not to be had (Windows without the right
@@ -54,9 +49,8 @@ class prime_factors_run : public testing::Test {
   }
 
   void expect_run(const std::string& input, const std::string& want,
-                  table_kind kind = table_kind::file,
-                  const std::string& table = small_table) {
-    const test_support::run_result r = run(input, kind, table);
+                  table_kind kind = table_kind::file) {
+    const test_support::run_result r = run(input, kind);
     EXPECT_EQ(r.out, console_text(want));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_status, 0);
@@ -73,60 +67,17 @@ TEST_F(prime_factors_run, example_dialogues) {
     const char* factors;
   } cases[] = {
       {"12\n\n", "12", "2  2  3  "},
-      {"1\n\n", "1", ""},
       {"2\n\n", "2", "2  "},
       {"3\n\n", "3", "3"},
       {"14\n\n", "14", "2  7"},
-      {"12abc\n", "12", "2  2  3  "},  // the closing pause reads the b
       {"97\n\n", "97", "97"},
       {"9409\n\n", "9409", "97  97  "},
-      {"0012\n\n", "12", "2  2  3  "},
-      {"12\r\n", "12", "2  2  3  "},
       {"10200\n", "10200", "2  2  2  3  5  5  17  "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     expect_run(c.input, factors_text(c.n, c.factors));
   }
-}
-
-TEST_F(prime_factors_run, table_outcomes) {
-  expect_run("12\n\n", missing_text, table_kind::missing);
-  expect_run("12\n\n", missing_text, table_kind::directory);
-  expect_run("12\n\n", too_short_text("12"), table_kind::file, "");
-  expect_run("12\n\n", too_short_text("12"), table_kind::file, "header only\n");
-  expect_run("10201\n\n", too_short_text("10201"));  // 101^2 needs the prime after 101
-  expect_run("1000000000000000\n\n", too_short_text("1000000000000000"));
-  // Values 0 and 1 in the table are not divisors.
-  expect_run("12\n\n", factors_text("12", "2  2  3  "), table_kind::file,
-             "h\n0\t1\t2\t3\t5\n");
-}
-
-TEST_F(prime_factors_run, n_outside_the_range_is_refused) {
-  const std::string inputs[] = {
-      "0\n\n",
-      "\n\n",
-      " 12\n\n",
-      "\t12\n",
-      "",
-      "-5\n\n",
-      "abc\n",
-      "1000000000000001\n\n",
-      "18446744073709551617\n\n",
-      std::string(10000, '9') + "\n\n",
-      std::string("\0"
-                  "12\n",
-                  4),
-  };
-  for (const std::string& input : inputs) {
-    SCOPED_TRACE(input.substr(0, 30));
-    expect_run(input, range_text);
-  }
-}
-
-TEST_F(prime_factors_run, refused_without_opening_the_table) {
-  // An N out of range never reaches the table: even a missing one is not named.
-  expect_run("0\n\n", range_text, table_kind::missing);
 }
 
 TEST_F(prime_factors_run, full_table_round_trip) {

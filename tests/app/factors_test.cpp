@@ -1,6 +1,6 @@
-// The factor printer against independent arithmetic: a sieve made here, and
-// checks that the printed factors multiply back, are prime, ascend and follow
-// the two-space rule.
+// The factor printer against independent arithmetic: the reference printer and
+// sieve, and checks that the printed factors multiply back, are prime, ascend
+// and follow the two-space rule.
 #include "factors.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,11 @@
 namespace {
 
 using int64_reference::i64;
+using int64_reference::is_prime;
+using int64_reference::isqrt;
 using int64_reference::normal;
 using int64_reference::primes_below;
+using int64_reference::printed_factors;
 
 std::string factors_of(i64 n, const list_el* first) {
   std::ostringstream out;
@@ -91,21 +94,6 @@ TEST(print_factors, divisibility_is_decided_on_the_exact_remainder) {
   EXPECT_EQ(factors_of(19294967296, huge.first()), "19294967296");
 }
 
-// The printer's contract in 64-bit arithmetic: the first list value (from 2
-// on) that divides n is written with two spaces, and the quotient is factored
-// again from the head; what no value divides is written bare, unless it is 1.
-std::string reference_factors(i64 n, const std::vector<i64>& list) {
-  std::string out;
-  while (n > 1) {
-    const auto divisor = std::find_if(list.begin(), list.end(),
-                                      [n](i64 v) { return v >= 2 && n % v == 0; });
-    if (divisor == list.end()) return out + std::to_string(n);
-    out += std::to_string(*divisor) + "  ";
-    n /= *divisor;
-  }
-  return out;
-}
-
 // Lists that break the runs the batched divisions take: digit counts that
 // change inside a batch, values 0, 1 and above 10^8 among the others, values
 // out of order, a list that ends inside a batch. Every kernel this processor
@@ -122,9 +110,7 @@ TEST(print_factors, every_kernel_on_lists_that_break_batches) {
   lists.push_back(mixed);
   std::vector<i64> top;  // 45 primes near 31622776, the last ones in a full table
   for (i64 v = 31622000; top.size() < 45; ++v) {
-    bool prime = true;
-    for (i64 p = 2; p * p <= v && prime; ++p) prime = v % p != 0;
-    if (prime) top.push_back(v);
+    if (is_prime(v)) top.push_back(v);
   }
   lists.push_back(top);
   // Exact powers of ten, whose digit count is one more than that of the
@@ -173,19 +159,11 @@ TEST(print_factors, every_kernel_on_lists_that_break_batches) {
       for (const i64 n : ns) {
         std::ostringstream out;
         print_factors(normal(n), list.first(), out, kernel);
-        ASSERT_EQ(out.str(), reference_factors(n, values))
+        ASSERT_EQ(out.str(), printed_factors(n, values))
             << "n = " << n << ", kernel " << kernel.name << ", list of " << values.size();
       }
     }
   }
-}
-
-i64 isqrt(i64 n) {
-  i64 r = 0;
-  for (i64 step = i64{1} << 26; step > 0; step >>= 1) {
-    if ((r + step) * (r + step) <= n) r += step;
-  }
-  return r;
 }
 
 // Every prime up to and including the first one not below isqrt(10^15) + 1,
@@ -202,15 +180,6 @@ class full_list : public testing::Test {
     for (list_el* e : *nodes_) delete e;
     nodes_->clear();
     primes_->clear();
-  }
-
-  static bool is_prime(i64 v) {
-    if (v < 2) return false;
-    for (const i64 p : *primes_) {
-      if (p * p > v) return true;
-      if (v % p == 0) return v == p;
-    }
-    return true;
   }
 
   // Factors n with the list cut where the program's loader would stop, and

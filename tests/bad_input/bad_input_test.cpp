@@ -4,18 +4,18 @@
 // leave standard error empty.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "int64_reference.h"
 #include "run_program.h"
 #include "scratch_folder.h"
+#include "table_model.h"
 
 namespace {
 
@@ -220,6 +220,9 @@ TEST_F(bad_input, table) {
        .input = "49\n\n",
        .want = too_short_text("49"),
        .table = "h\n2\t3\t5\t7\n"},
+      {.name = "101^2 needs the prime after the table's last, 101",
+       .input = "10201\n\n",
+       .want = too_short_text("10201")},
       {.name = "a table far too short for N",
        .input = "999999999999989\n\n",
        .want = too_short_text("999999999999989")},
@@ -228,61 +231,16 @@ TEST_F(bad_input, table) {
 }
 
 // --- Random tables -------------------------------------------------------------
-// What to expect is worked out here from the table's rules.
-
-constexpr std::int64_t saturated = std::int64_t{2147483647} * 100000000 + 99999999;
-
-// The values a table holds, in file order: the header line and every carriage
-// return dropped, fields split at tabs (an empty line has none, a tab at the
-// end of a line starts none), other bytes than digits read as 0.
-std::vector<std::int64_t> table_values(const std::string& table) {
-  std::string text;
-  std::copy_if(table.begin(), table.end(), std::back_inserter(text),
-               [](char c) { return c != '\r'; });
-  std::vector<std::int64_t> values;
-  std::size_t pos = text.find('\n');
-  if (pos == std::string::npos) return values;
-  ++pos;
-  while (pos < text.size()) {
-    if (text[pos] == '\n') {
-      ++pos;
-      continue;
-    }
-    std::int64_t v = 0;
-    for (; pos < text.size() && text[pos] != '\t' && text[pos] != '\n'; ++pos) {
-      const char c = text[pos];
-      v = std::min(v * 10 + (c >= '0' && c <= '9' ? c - '0' : 0), saturated);
-    }
-    values.push_back(v);
-    if (pos < text.size() && text[pos] == '\t') ++pos;
-  }
-  return values;
-}
+// What to expect is worked out by the table model and the reference printer.
 
 // The output for N in 1..10^15 with this table.
-std::string expected_output(const std::int64_t n_in, const std::string& table) {
-  std::int64_t n = n_in;
-  std::int64_t root = 0;
-  while ((root + 1) * (root + 1) <= n) ++root;
-  std::vector<std::int64_t> list = table_values(table);
-  const auto end = std::find_if(list.begin(), list.end(),
-                                [&](std::int64_t v) { return v >= root + 1; });
-  if (end == list.end()) return too_short_text(std::to_string(n_in));
-  list.erase(end + 1, list.end());
-  std::string factors;
-  for (bool found = true; found;) {
-    found = false;
-    for (const std::int64_t v : list) {
-      if (v >= 2 && n % v == 0) {
-        factors += std::to_string(v) + "  ";
-        n /= v;
-        found = true;
-        break;
-      }
-    }
-  }
-  if (n != 1) factors += std::to_string(n);
-  return factors_text(std::to_string(n_in), factors);
+std::string expected_output(const std::int64_t n, const std::string& table) {
+  const table_model::reading list = table_model::read(
+      table, {0, static_cast<std::int32_t>(int64_reference::isqrt(n) + 1)});
+  const std::string n_text = std::to_string(n);
+  return list.reaches
+             ? factors_text(n_text, int64_reference::printed_factors(n, list.values))
+             : too_short_text(n_text);
 }
 
 TEST_F(bad_input, random_tables) {
@@ -314,18 +272,14 @@ TEST_F(bad_input, ten_megabyte_line) {
   // Every prime up to 18729703 on one line of 10 MB, then 18729707: for
   // N = 18729703 * 18729707 the limit is 18729705, so the whole line is read
   // and both factors come from its far end.
-  constexpr std::size_t top = 18729707;
-  std::vector<bool> composite(top + 1);
+  const std::vector<std::int64_t> primes = int64_reference::primes_below(18729708);
   std::string table = "Numeri primi\n";
-  std::size_t count = 0;
-  for (std::size_t i = 2; i <= top; ++i) {
-    if (composite[i]) continue;
-    for (std::size_t j = i * i; j <= top; j += i) composite[j] = true;
-    if (count++ > 0) table += '\t';
-    table += std::to_string(i);
+  for (const std::int64_t p : primes) {
+    if (p != primes.front()) table += '\t';
+    table += std::to_string(p);
   }
   table += '\n';
-  ASSERT_EQ(count, 1194901u);
+  ASSERT_EQ(primes.size(), 1194901u);
   ASSERT_GT(table.size(), 10000000u);
   ASSERT_EQ(table.substr(table.size() - 18), "18729703\t18729707\n");
   expect_row({.name = "one 10 MB line",

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "dialogue_texts.h"
-#include "factors.h"
+#include "dialogue.h"
 #include "failing_allocator.h"
 #include "int64_reference.h"
 #include "run_program.h"

@@ -6,6 +6,7 @@
 // no temporary file left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -122,12 +123,23 @@ TEST(prime_factors_under_memory_limit, a_table_that_never_reaches_the_limit) {
   EXPECT_EQ(r.out, intro + message);
 }
 
-// make_prime_table over an old table, with one call of libc failing.
+// make_prime_table over an old table, with one call of libc failing; the
+// calls on files fail with EIO.
 struct tool_fault {
   const char* name;
   const char* enable;
-  const char* says;  // what its message on standard error starts with
+  const char* says;  // its whole standard error, the temporary file as .tmpXXXXXX
 };
+
+// The text with the random part of the temporary file's name, the six
+// characters after ".tmp", written as XXXXXX.
+std::string with_temporary_name_masked(std::string text) {
+  for (std::size_t at = text.find(".tmp"); at != std::string::npos;
+       at = text.find(".tmp", at + 4)) {
+    text.replace(at + 4, std::min<std::size_t>(6, text.size() - at - 4), "XXXXXX");
+  }
+  return text;
+}
 
 void PrintTo(const tool_fault& f, std::ostream* os) {
   *os << f.name;
@@ -147,8 +159,7 @@ TEST_P(make_prime_table_under_faults, keeps_the_old_table_and_leaves_no_temporar
                                  .folder = dir.path(),
                                  .launcher = under_fiu(f.enable)});
   EXPECT_EQ(r.exit_status, 1) << r.err;
-  EXPECT_TRUE(r.err.starts_with(std::string("make_prime_table: ") + f.says)) << r.err;
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  EXPECT_EQ(with_temporary_name_masked(r.err), f.says);
   EXPECT_EQ(slurp(dir.path() / "numeriPrimi.txt"), old_table);
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -158,13 +169,22 @@ TEST_P(make_prime_table_under_faults, keeps_the_old_table_and_leaves_no_temporar
 
 INSTANTIATE_TEST_SUITE_P(
     libc, make_prime_table_under_faults,
-    testing::Values(tool_fault{"write", "enable name=posix/io/rw/write", "cannot write"},
-                    tool_fault{"fsync", "enable name=posix/io/sync/fsync", "cannot"},
-                    tool_fault{"rename", "enable name=posix/io/dir/rename", "cannot"},
-                    tool_fault{"close", "enable name=posix/io/oc/close", "cannot"},
-                    tool_fault{
-                        "malloc", "enable name=libc/mm/malloc",
-                        "out of memory while sieving the primes and writing the table"}),
+    testing::Values(
+        tool_fault{"write", "enable name=posix/io/rw/write,failinfo=5",
+                   "make_prime_table: cannot write 'numeriPrimi.txt.tmpXXXXXX': "
+                   "Input/output error\n"},
+        tool_fault{"fsync", "enable name=posix/io/sync/fsync,failinfo=5",
+                   "make_prime_table: cannot flush 'numeriPrimi.txt.tmpXXXXXX': "
+                   "Input/output error\n"},
+        tool_fault{"rename", "enable name=posix/io/dir/rename,failinfo=5",
+                   "make_prime_table: cannot rename 'numeriPrimi.txt.tmpXXXXXX' to "
+                   "'numeriPrimi.txt': Input/output error\n"},
+        tool_fault{"close", "enable name=posix/io/oc/close,failinfo=5",
+                   "make_prime_table: cannot close 'numeriPrimi.txt.tmpXXXXXX': "
+                   "Input/output error\n"},
+        tool_fault{"malloc", "enable name=libc/mm/malloc",
+                   "make_prime_table: out of memory while sieving the primes and writing "
+                   "the table (an existing table is left as it was)\n"}),
     [](const testing::TestParamInfo<tool_fault>& param) {
       return std::string(param.param.name);
     });

@@ -242,11 +242,20 @@ TEST(division, quotient_digit_probes) {
 }
 
 TEST(division, quotient_digit_outside_its_precondition_returns) {
-  big_num r;
-  (void)quotient_digit(-5, 7, r);
-  (void)quotient_digit(1000, 7, r);
-  (void)quotient_digit(5, 0, r);
-  SUCCEED();
+  // Outside d > 0 and 0 <= x < 10 * d the digit means nothing, but the search
+  // still ends on one of its probes, 0..10, and the remainder is x - d * k.
+  const struct {
+    std::int32_t x;
+    std::int32_t d;
+  } cases[] = {{-5, 7}, {1000, 7}, {70, 7}, {5, 0}, {-99999999, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " / " << c.d);
+    big_num r;
+    const std::int32_t k = quotient_digit(c.x, c.d, r);
+    EXPECT_GE(k, 0);
+    EXPECT_LE(k, 10);
+    EXPECT_EQ(r, big_num(c.x) - big_num(c.d) * k);
+  }
 }
 
 std::string captured_root(const big_num& n, big_num& root) {

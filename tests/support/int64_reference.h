@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "big_num.h"
@@ -33,6 +35,24 @@ constexpr i64 pow10(i64 k) {
   return p;
 }
 
+// The largest r with r * r <= n, for 0 <= n <= top, by bisection.
+constexpr i64 isqrt(i64 n) {
+  i64 r = 0;
+  for (i64 step = i64{1} << 29; step > 0; step >>= 1) {
+    if ((r + step) * (r + step) <= n) r += step;
+  }
+  return r;
+}
+
+// Whether n is prime, by trial division.
+constexpr bool is_prime(i64 n) {
+  if (n < 2) return false;
+  for (i64 d = 2; d * d <= n; d += d == 2 ? 1 : 2) {
+    if (n % d == 0) return false;
+  }
+  return true;
+}
+
 // The primes below bound, by a plain sieve.
 inline std::vector<i64> primes_below(i64 bound) {
   std::vector<bool> composite(static_cast<std::size_t>(bound > 0 ? bound : 0));
@@ -43,6 +63,22 @@ inline std::vector<i64> primes_below(i64 bound) {
     for (i64 j = i * i; j < bound; j += i) composite[static_cast<std::size_t>(j)] = true;
   }
   return primes;
+}
+
+// What the factor printer writes for n >= 1 with this list: the first list
+// value (from 2 on) that divides n, followed by two spaces, then the same for
+// the quotient from the head of the list; what no value divides is written
+// bare, unless it is 1.
+inline std::string printed_factors(i64 n, const std::vector<i64>& list) {
+  std::string out;
+  while (n > 1) {
+    const auto divisor =
+        std::find_if(list.begin(), list.end(), [n](i64 v) { return v >= 2 && n % v == 0; });
+    if (divisor == list.end()) return out + std::to_string(n);
+    out += std::to_string(*divisor) + "  ";
+    n /= *divisor;
+  }
+  return out;
 }
 
 }  // namespace int64_reference

@@ -34,8 +34,8 @@ void expect_one_line_error(const run_result& result, const std::string& fragment
 
 // The folder holds only the older table, byte for byte.
 void expect_older_table_alone(const scratch& folder) {
-  EXPECT_EQ(folder_entries(folder.work()), std::vector<std::string>{"numeriPrimi.txt"});
-  EXPECT_EQ(read_file(folder.work() / "numeriPrimi.txt"), older_table);
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"numeriPrimi.txt"});
+  EXPECT_EQ(read_file(folder.path() / "numeriPrimi.txt"), older_table);
 }
 
 struct bad_arguments_row {
@@ -53,7 +53,7 @@ class bad_arguments : public testing::TestWithParam<bad_arguments_row> {};
 TEST_P(bad_arguments, are_refused_before_anything_is_written) {
   const bad_arguments_row& row = GetParam();
   scratch folder;
-  write_file(folder.work() / "numeriPrimi.txt", older_table);
+  write_file(folder.path() / "numeriPrimi.txt", older_table);
 
   const run_result result = folder.run(row.args);
 
@@ -111,7 +111,7 @@ TEST(help, describes_both_options_and_writes_nothing) {
   EXPECT_NE(result.out.find("--max-n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("--output"), std::string::npos) << result.out;
   EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(folder_entries(folder.work()).empty());
+  EXPECT_TRUE(folder_entries(folder.path()).empty());
 }
 
 TEST(version, prints_the_version_and_writes_nothing) {
@@ -121,16 +121,16 @@ TEST(version, prints_the_version_and_writes_nothing) {
   EXPECT_EQ(result.out, test_support::console_text(std::string("make_prime_table ") +
                                                    PRIME_FACTORS_VERSION + "\n"));
   EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(folder_entries(folder.work()).empty());
+  EXPECT_TRUE(folder_entries(folder.path()).empty());
 }
 
 TEST(output_file, replaces_a_longer_older_table_whole) {
   scratch folder;
-  write_file(folder.work() / "numeriPrimi.txt", std::string(100'000, 'x') + "\n");
+  write_file(folder.path() / "numeriPrimi.txt", std::string(100'000, 'x') + "\n");
   const run_result result = folder.run({"--max-n", "100"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(folder_entries(folder.work()), std::vector<std::string>{"numeriPrimi.txt"});
-  EXPECT_EQ(read_file(folder.work() / "numeriPrimi.txt"),
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"numeriPrimi.txt"});
+  EXPECT_EQ(read_file(folder.path() / "numeriPrimi.txt"),
             "Numeri primi per scomporre ogni N fino a 100\n2\t3\t5\t7\t11\n");
 }
 
@@ -164,7 +164,7 @@ TEST(output_file, gets_the_permissions_the_umask_allows) {
       result = folder.run({"--max-n", "4"});
     }
     ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(fs::status(folder.work() / "numeriPrimi.txt").permissions(), expected);
+    EXPECT_EQ(fs::status(folder.path() / "numeriPrimi.txt").permissions(), expected);
   }
 #endif
 }
@@ -174,7 +174,7 @@ TEST(output_file, failed_write_exits_1_and_leaves_the_older_table) {
   GTEST_SKIP() << "Windows has no limit on the file size of one process to fail a write";
 #else
   scratch folder;
-  write_file(folder.work() / "numeriPrimi.txt", older_table);
+  write_file(folder.path() / "numeriPrimi.txt", older_table);
   // The table for N up to 10^12 is about half a megabyte: well over the limit.
   const run_result result =
       folder.run({"--max-n", "1000000000000"}, run_options{.file_size_limit = 64 * 1024});
@@ -193,13 +193,13 @@ TEST(output_file, refuses_a_target_that_is_not_a_regular_file) {
   const std::vector<std::string> left;
 #else
   const std::string device = "pipe";
-  ASSERT_EQ(mkfifo((folder.work() / "pipe").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((folder.path() / "pipe").c_str(), 0644), 0);
   const std::vector<std::string> left{"pipe"};
 #endif
   const run_result result = folder.run({"--output", device});
   EXPECT_EQ(result.exit_status, 2);
   expect_one_line_error(result, "'" + device + "'");
-  EXPECT_EQ(folder_entries(folder.work()), left);
+  EXPECT_EQ(folder_entries(folder.path()), left);
 }
 
 TEST(output_file, refuses_a_folder_it_cannot_write) {
@@ -208,10 +208,10 @@ TEST(output_file, refuses_a_folder_it_cannot_write) {
 #else
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   scratch folder;
-  write_file(folder.work() / "numeriPrimi.txt", older_table);
-  fs::permissions(folder.work(), fs::perms{0555});
+  write_file(folder.path() / "numeriPrimi.txt", older_table);
+  fs::permissions(folder.path(), fs::perms{0555});
   const run_result result = folder.run({"--max-n", "100"});
-  fs::permissions(folder.work(), fs::perms{0755});
+  fs::permissions(folder.path(), fs::perms{0755});
   EXPECT_EQ(result.exit_status, 2);
   expect_one_line_error(result, "numeriPrimi.txt");
   expect_older_table_alone(folder);

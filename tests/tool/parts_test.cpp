@@ -15,7 +15,6 @@
 #endif
 
 #include "replace_whole.h"
-#include "scratch_folder.h"
 #include "sieve.h"
 #include "tool_error.h"
 #include "tool_harness.h"

@@ -2,11 +2,13 @@
 // --max-n, and the exact layout.
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "int64_reference.h"
 #include "tool_harness.h"
 
 namespace tool_test {
@@ -20,8 +22,8 @@ class default_table : public testing::Test {
   static void SetUpTestSuite() {
     folder_ = std::make_unique<scratch>();
     result_ = folder_->run({});
-    entries_ = folder_entries(folder_->work());
-    if (result_.exit_status == 0) text_ = read_file(folder_->work() / "numeriPrimi.txt");
+    entries_ = folder_entries(folder_->path());
+    if (result_.exit_status == 0) text_ = read_file(folder_->path() / "numeriPrimi.txt");
   }
   static void TearDownTestSuite() {
     folder_.reset();
@@ -51,7 +53,7 @@ TEST_F(default_table, holds_every_prime_through_the_first_not_below_31622777) {
   static_assert(u64{31622776} * 31622776 <= 1'000'000'000'000'000);
   static_assert(u64{31622777} * 31622777 > 1'000'000'000'000'000);
   u64 expected_last = 31622777;
-  while (!is_prime_by_trial_division(expected_last)) ++expected_last;
+  while (!int64_reference::is_prime(static_cast<std::int64_t>(expected_last))) ++expected_last;
 
   const std::vector<u64> values = table_values(text_);
   EXPECT_EQ(values, primes_up_to(expected_last));
@@ -85,9 +87,9 @@ TEST_P(reach, ends_at_the_first_prime_above_the_square_root) {
   const run_result result = folder.run({"--max-n", row.max_n});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  ASSERT_EQ(folder_entries(folder.work()), std::vector<std::string>{"numeriPrimi.txt"});
+  ASSERT_EQ(folder_entries(folder.path()), std::vector<std::string>{"numeriPrimi.txt"});
 
-  const std::string text = read_file(folder.work() / "numeriPrimi.txt");
+  const std::string text = read_file(folder.path() / "numeriPrimi.txt");
   EXPECT_EQ(table_header(text), header_prefix + row.max_n);
   EXPECT_TRUE(has_table_layout(text));
   EXPECT_EQ(table_values(text), primes_up_to(row.last));
@@ -126,16 +128,16 @@ class exact_content : public testing::TestWithParam<exact_row> {};
 TEST_P(exact_content, is_written_byte_for_byte) {
   const exact_row& row = GetParam();
   scratch folder;
-  std::filesystem::create_directory(folder.work() / "sub");
+  std::filesystem::create_directory(folder.path() / "sub");
   const run_result result = folder.run(row.args);
   ASSERT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(read_file(folder.work() / row.output), row.content);
+  EXPECT_EQ(read_file(folder.path() / row.output), row.content);
 
   // The table is the only file, in the working folder and its subfolder.
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.work())) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
     if (!entry.is_directory()) {
-      files.push_back(entry.path().lexically_relative(folder.work()).generic_string());
+      files.push_back(entry.path().lexically_relative(folder.path()).generic_string());
     }
   }
   EXPECT_EQ(files, std::vector<std::string>{row.output});

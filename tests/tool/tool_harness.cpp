@@ -1,36 +1,21 @@
 #include "tool_harness.h"
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "int64_reference.h"
 
 namespace tool_test {
 
 namespace fs = std::filesystem;
 
-scratch::scratch() {
-  static std::atomic<int> count{0};
-  root_ = fs::temp_directory_path() /
-          ("make_prime_table_test_" + std::to_string(test_support::process_id()) + "_" +
-           std::to_string(count++));
-  fs::remove_all(root_);
-  work_ = root_ / "work";
-  fs::create_directories(work_);
-}
-
-scratch::~scratch() {
-  std::error_code ignored;
-  fs::permissions(work_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(root_, ignored);
-}
-
 run_result scratch::run(const std::vector<std::string>& args,
                         const run_options& options) const {
   return test_support::run_program({.program = MAKE_PRIME_TABLE_PATH,
                                     .args = args,
-                                    .folder = work_,
+                                    .folder = path(),
                                     .file_size_limit = options.file_size_limit});
 }
 
@@ -117,22 +102,10 @@ std::vector<u64> table_values(std::string_view text) {
   return values;
 }
 
-bool is_prime_by_trial_division(u64 n) {
-  if (n < 2) return false;
-  for (u64 d = 2; d * d <= n; ++d) {
-    if (n % d == 0) return false;
-  }
-  return true;
-}
-
 std::vector<u64> primes_up_to(u64 limit) {
-  std::vector<bool> composite(limit + 1);
   std::vector<u64> primes;
-  for (u64 n = 2; n <= limit; ++n) {
-    if (composite[n]) continue;
-    primes.push_back(n);
-    for (u64 m = n * n; m <= limit; m += n) composite[m] = true;
-  }
+  for (const std::int64_t p : int64_reference::primes_below(static_cast<std::int64_t>(limit) + 1))
+    primes.push_back(static_cast<u64>(p));
   return primes;
 }
 

@@ -1,5 +1,5 @@
 // Runs make_prime_table as a child process in a scratch folder and reads back
-// what it wrote; plus small independent prime helpers to check it against.
+// what it wrote, to be checked against the tests' reference sieve.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "scratch_folder.h"
 
 namespace tool_test {
 
@@ -24,23 +25,14 @@ struct run_options {
   std::optional<std::uint64_t> file_size_limit;
 };
 
-// A fresh temporary folder. The tool runs with work() as its current folder;
-// its captured output is kept outside work(), so work() holds only what the
-// tool itself leaves behind.
-class scratch {
+// A fresh temporary folder that the tool runs in; it holds only what the tool
+// itself leaves behind.
+class scratch : public scratch_folder {
  public:
-  scratch();
-  ~scratch();
-  scratch(const scratch&) = delete;
-  scratch& operator=(const scratch&) = delete;
+  scratch() : scratch_folder("make_prime_table_test") {}
 
-  const std::filesystem::path& work() const { return work_; }
   run_result run(const std::vector<std::string>& args,
                  const run_options& options = {}) const;
-
- private:
-  std::filesystem::path root_;
-  std::filesystem::path work_;
 };
 
 std::string read_file(const std::filesystem::path& path);
@@ -68,9 +60,7 @@ struct row_name {
   }
 };
 
-bool is_prime_by_trial_division(u64 n);
-
-// Primes up to and including limit, by a plain sieve.
+// Primes up to and including limit, from the reference sieve.
 std::vector<u64> primes_up_to(u64 limit);
 
 }  // namespace tool_test

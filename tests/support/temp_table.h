@@ -1,12 +1,12 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "run_program.h"
 
 // The table file a fuzz target hands to the program: one per process, in the
 // system's temporary folder with the process id in its name, rewritten for
@@ -15,7 +15,8 @@ class temp_table {
  public:
   explicit temp_table(const char* name)
       : path_((std::filesystem::temp_directory_path() /
-               (std::string(name) + "_" + std::to_string(::getpid()) + ".txt"))
+               (std::string(name) + "_" + std::to_string(test_support::process_id()) +
+                ".txt"))
                   .string()) {}
   ~temp_table() { std::remove(path_.c_str()); }
   temp_table(const temp_table&) = delete;

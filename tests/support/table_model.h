@@ -5,13 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "int64_reference.h"
+
 // A plain reading of a prime table file, written from the table's rules and
-// sharing no code with the loader, for the fuzz targets to hold it to. Values
-// are int64 with the loader's saturation point.
+// sharing no code with the loader, for the tests and fuzzers to hold it to.
+// Values are int64 with the loader's saturation point.
 namespace table_model {
 
-inline constexpr std::int64_t base = 100000000;
-inline constexpr std::int64_t max_value = std::int64_t{2147483647} * base + 99999999;
+inline constexpr std::int64_t base = big_base;
+inline constexpr std::int64_t max_value = int64_reference::top;
 
 // The limit as the loader compares with it: limb by limb, hi first.
 struct limbs {
@@ -41,6 +43,9 @@ struct reading {
   std::vector<std::int64_t> values;  // in file order, up to and including it
 };
 
+// The values the loader reads with this limit: the header line and every
+// carriage return dropped, fields split at tabs (an empty line has none, a tab
+// at the end of a line starts none), other bytes than digits read as 0.
 inline reading read(std::string_view file, limbs limit) {
   reading r;
   // The loader's running value starts at 0: a limit not above 0 is reached
