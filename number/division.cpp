@@ -12,8 +12,8 @@ namespace {
 // most significant of the digits peeled so far. Released nodes wait on a free
 // list for the next division, so that a division does not call the
 // general-purpose allocator for every digit. The list is one for the process,
-// as the prime list's element pool is, for the reason given there
-// (list_el.cpp).
+// not one per thread, as the prime list's element pool is (list_el.cpp says
+// why).
 struct digit_el {
   std::int32_t digit;
   digit_el* next;
