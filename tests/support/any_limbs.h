@@ -46,7 +46,9 @@ inline big_num normal(i64 v) {  // 0 <= v <= top
 inline i64 magnitude(i64 v) { return v < 0 ? -v : v; }
 
 inline std::string text_of(const big_num& a) {
-  return "(" + std::to_string(a.hi) + ", " + std::to_string(a.lo) + ")";
+  std::ostringstream text;
+  text << '(' << a.hi << ", " << a.lo << ')';
+  return text.str();
 }
 
 // Collects what broke, naming the operation and its operands.
@@ -55,7 +57,9 @@ class report {
   explicit report(std::string operands) : operands_(std::move(operands)) {}
 
   void expect(bool ok, const char* what, const big_num& got = {}) {
-    if (!ok && faults_.empty()) faults_ = std::string(what) + " on " + operands_ + ": got " + text_of(got);
+    if (ok || !faults_.empty()) return;
+    faults_ = what;
+    faults_ += " on " + operands_ + ": got " + text_of(got);
   }
   std::string faults() const { return faults_; }
 
