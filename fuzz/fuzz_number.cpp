@@ -1,6 +1,7 @@
 // big_num against plain 64-bit arithmetic: each operation on operands drawn
-// from the input within the range it allows, then the text constructor,
-// extraction and insertion on the raw input bytes.
+// from the input within the range it allows; every operation on any pairs of
+// limbs, against what it promises for any operands; then the text
+// constructor, extraction and insertion on the raw input bytes.
 #include <cmath>
 #include <compare>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "any_limbs.h"
 #include "big_num.h"
 #include "byte_source.h"
 
@@ -218,6 +220,31 @@ void check_digits(byte_source& in) {
   check_limbs("append_digit", a, digit, x, std::min(a * 10 + digit, max_value));
 }
 
+// One limb of any value: raw bits half the time, else a value where 32-bit
+// arithmetic turns, nudged by a small amount.
+std::int32_t any_limb(byte_source& in) {
+  const std::uint8_t mode = in.byte();
+  if (mode < 128) return in.int32();
+  constexpr auto count = std::size(any_limbs::extremes);
+  const std::int32_t near = any_limbs::extremes[mode % count];
+  const auto nudge = static_cast<std::int8_t>(in.byte()) % 4;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(near) +
+                                   static_cast<std::uint32_t>(nudge));
+}
+
+void check_any_limbs(byte_source& in) {
+  const big_num a{any_limb(in), any_limb(in)};
+  const big_num b{any_limb(in), any_limb(in)};
+  for (const std::string& fault :
+       {any_limbs::check_pair(a, b), any_limbs::check_pair(b, a),
+        any_limbs::check_one(a, any_limb(in)), any_limbs::check_one(b, any_limb(in))}) {
+    if (!fault.empty()) {
+      std::fprintf(stderr, "fuzz_number: %s\n", fault.c_str());
+      std::abort();
+    }
+  }
+}
+
 std::int64_t digit_of(char c) {
   return c >= '0' && c <= '9' ? c - '0' : 0;
 }
@@ -319,6 +346,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_square_root(in);
   check_digits(in);
   check_insertion(in);
+  // The same bytes again, read as limbs of any value.
+  byte_source limbs(data, size);
+  check_any_limbs(limbs);
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check_text(text);
   check_extraction(text);

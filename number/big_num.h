@@ -20,8 +20,16 @@
 //   (hi < 0, 0 <= lo < 10^8)   a subtraction whose result is negative
 //
 // The range is |value| < 2^31 * 10^8 (about 2.1e17). Results outside it are
-// not meaningful, but no operation has undefined behaviour for any operands:
-// limb arithmetic runs in 64 bits and wraps when it is stored back.
+// not meaningful, but no operation has undefined behaviour for any operands,
+// any pair of limbs included, and every one returns after a bounded number of
+// steps. Limb arithmetic that may leave 32 bits runs in 64, and its result is
+// narrowed as it is stored back:
+//   - a limb wraps modulo 2^32 (big_num_detail::limb), as in arithmetic,
+//     multiplication by a small integer, to_int and divide;
+//   - the readers of digits (append_digit, the text constructor, extraction)
+//     saturate at big_num_max instead;
+//   - a multiple the bisection of a quotient digit probes that lies beyond
+//     the range counts as greater than every value in it.
 struct big_num {
   std::int32_t hi = 0;
   std::int32_t lo = 0;
@@ -71,7 +79,8 @@ constexpr big_num operator*(const big_num& a, const big_num& b) noexcept;
 
 // Removes the last decimal digit of a and hands it back in d.
 constexpr void drop_digit(big_num& a, std::int32_t& d) noexcept;
-// How many drop_digit steps take a to 0; 0 has no digits.
+// How many drop_digit steps take a to 0; 0 has no digits. Every pair of limbs
+// gets there: hi reaches 0 within ten steps, and lo within ten more.
 constexpr int digit_count(const big_num& a) noexcept;
 
 // The value of one character as a decimal digit: '0'..'9' give 0..9, any
@@ -80,8 +89,9 @@ constexpr std::int32_t digit_value(char c) noexcept {
   return c >= '0' && c <= '9' ? c - '0' : 0;
 }
 // a = a * 10 + digit for a non-negative a and a digit 0..9, saturating at
-// big_num_max once the value passes it. The one step behind every reader of
-// digit runs (text, console, table file).
+// big_num_max once the value passes it; any other operands give a value no
+// greater than big_num_max. The one step behind every reader of digit runs
+// (text, console, table file), and of the long division's partial dividends.
 constexpr void append_digit(big_num& a, std::int32_t digit) noexcept;
 
 // --- Division and root -------------------------------------------------------
@@ -94,7 +104,7 @@ big_num divide(const big_num& dividend, big_num divisor, big_num& remainder);
 
 // The largest digit k with d * k <= x, by bisection over 0..10; remainder gets
 // x - d * k. Requires d > 0 and 0 <= x < 10 * d (outside that it still
-// returns, with a meaningless result).
+// returns 0..10, with a meaningless result).
 std::int32_t quotient_digit(big_num x, big_num d, big_num& remainder) noexcept;
 
 // The whole-number square root (largest r with r * r <= n), by bisection, for
@@ -274,16 +284,16 @@ constexpr int digit_count(const big_num& a) noexcept {
 }
 
 constexpr void append_digit(big_num& a, std::int32_t digit) noexcept {
-  if (a.hi == 0 && a.lo >= 0 && a.lo < 10000000) {
-    a.lo = a.lo * 10 + digit;  // still below 10^8: nothing carries
+  const std::int64_t low = std::int64_t{a.lo} * 10 + digit;
+  if (a.hi == 0 && low >= 0 && low < big_base) {
+    a.lo = static_cast<std::int32_t>(low);  // below 10^8: nothing carries
     return;
   }
-  const std::int64_t low = std::int64_t{a.lo} * 10 + digit;
   const std::int64_t high = std::int64_t{a.hi} * 10 + low / big_base;
   if (high > big_num_max.hi) {
     a = big_num_max;
     return;
   }
-  a.hi = static_cast<std::int32_t>(high);
+  a.hi = big_num_detail::limb(high);
   a.lo = static_cast<std::int32_t>(low % big_base);
 }

@@ -17,8 +17,8 @@
 //
 // so every digit is found within four probes, and the k of each probe follows
 // from the outcomes of the first two. The table below gives it; the plain
-// search (quotient_digit) follows the rule itself, and the branch-free forms
-// (one division at a time, and many side by side) take their probes from the
+// search (quotient_digit) follows the rule itself, and the batched kernels,
+// which divide side by side without branches, take their probes from the
 // table, choosing each by the outcomes so far.
 
 namespace bisection {

@@ -19,9 +19,6 @@ static_assert(std::endian::native == std::endian::little ||
                   std::endian::native == std::endian::big,
               "a machine of mixed byte order");
 
-// A word as a machine of byte order `order` reads it from memory, turned so
-// that its first byte is the lowest. Each order's form is a template of its
-// own so that the tests run both on any machine.
 // The bytes of v in the opposite order, in plain shifts and masks: GCC and
 // clang turn this into their single byte-swap instruction.
 constexpr std::uint64_t byte_swapped(std::uint64_t v) noexcept {
@@ -30,6 +27,9 @@ constexpr std::uint64_t byte_swapped(std::uint64_t v) noexcept {
   return v << 32 | v >> 32;
 }
 
+// A word as a machine of byte order `order` reads it from memory, turned so
+// that its first byte is the lowest. Each order's form is a template of its
+// own so that the tests run both on any machine.
 template <std::endian order>
 constexpr std::uint64_t first_byte_lowest(std::uint64_t raw) noexcept {
   if constexpr (order == std::endian::big) {

@@ -11,15 +11,14 @@
 
 namespace {
 
-// Elements are carved from 2 MiB blocks: a full table fills sixteen of them.
-// Freed elements are kept for reuse. Every block stays linked from `blocks`, so
-// the elements a program keeps to its end are never reported as leaked.
+// Elements are carved from 2 MiB blocks. Freed elements are kept for reuse.
+// Every block stays linked from `blocks`, so the elements a program keeps to
+// its end are never reported as leaked.
 //
 // Bringing in the memory of the blocks costs the loader more than anything but
-// the parsing: taken a 4 KiB page fault at a time, as plain memory is, the full
-// table's 31 MiB cost as much as the parsing itself on the virtual machines
-// this runs on. Each system therefore puts a block's pages in place in as few
-// steps as it allows (below).
+// the parsing when it is taken a 4 KiB page fault at a time, as plain memory
+// is, most of all on virtual machines. Each system therefore puts a block's
+// pages in place in as few steps as it allows (below).
 constexpr std::size_t block_bytes = std::size_t{1} << 21;
 
 struct block {
@@ -54,11 +53,11 @@ struct element_pool {
   free_element* free_list = nullptr;
 };
 
-// One pool for the process, not one per thread: the program builds its list on
-// one thread, and so do the tests, the fuzzers and the benchmarks. Windows
-// builds (MinGW-w64's GCC) have no native thread-local storage, only an
-// emulation that costs a library call, with a lock, on every access: a
-// thread_local pool spent a sixth of a full load's processor time there.
+// One pool for the process, not one per thread, as is the free list of the
+// long division's digits: the program runs on one thread, and so do the
+// tests, the fuzzers and the benchmarks, while Windows builds (MinGW-w64's
+// GCC) have no native thread-local storage, only an emulation that costs a
+// library call, with a lock, on every access.
 element_pool pool;
 
 constexpr std::size_t populate_elements = populate_step / sizeof(list_el);

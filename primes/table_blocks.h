@@ -16,14 +16,13 @@ struct file_closer {
 // by a NUL sentinel: a scan for digits stops there without testing for the
 // block's end at every byte. Eight bytes from any position up to the sentinel
 // are readable, for digit_run's word-at-a-time reads. 64 KiB blocks cost no
-// more to parse than 1 MiB ones, and a fresh process faults in 16 pages of
-// buffer instead of 256: about 5 ms less for a full load here.
+// more to parse than 1 MiB ones, and a fresh process faults in a sixteenth of
+// the buffer's pages.
 //
-// Reading the table through a file mapping was slower here, not faster: 25 ms
-// of processor time per full load against 12 when mapped whole and released
-// a megabyte at a time as it went (so as not to add the file to the peak
-// memory), 28 against 17 (a busier moment) with every page mapped up front.
-// Each page mapped costs more on these virtual machines than copying it.
+// Reading the table through a file mapping was slower, not faster, whether
+// mapped whole and released as it went or mapped up front: on virtual
+// machines each page mapped costs more than copying it. docs/performance.md
+// has the figures.
 class table_blocks {
  public:
   // Where the bytes come from: the table file, or in the tests a source that
