@@ -33,11 +33,14 @@ const list_el* first_divisor(const big_num& n, const list_el* cur,
         peeled_for = range.digits;
       }
       batch_division division;
-      const std::uint32_t zero = kernel.divide(dividend, divisor, division);
+      const std::uint64_t zero = kernel.divide(dividend, divisor, division);
       if (zero != 0) {
-        const int lane = std::countr_zero(zero);
-        quotient = batch_quotient(division, lane);
-        return element[lane];
+        // A batch gives remainders only: the one quotient needed, once per
+        // factor written, comes from divide.
+        const list_el* const found = element[std::countr_zero(zero)];
+        big_num remainder;
+        quotient = divide(n, found->value, remainder);
+        return found;
       }
       cur = after;
       continue;

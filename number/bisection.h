@@ -17,9 +17,10 @@
 //
 // so every digit is found within four probes, and the k of each probe follows
 // from the outcomes of the first two. The table below gives it; the plain
-// search (quotient_digit) follows the rule itself, and the branch-free forms
-// (one division at a time, and many side by side) take their probes from the
-// table, choosing each by the outcomes so far.
+// search (quotient_digit) follows the rule itself, the branch-free form of one
+// division at a time takes its probes from the table, choosing each by the
+// outcomes so far, and the batched kernels ask the same probes as
+// subtractions (batch_kernel.h checks them against the table).
 
 namespace bisection {
 
