@@ -1,6 +1,7 @@
 #include "factors.h"
 
 #include <bit>
+#include <cstdint>
 
 namespace {
 
@@ -16,16 +17,19 @@ const list_el* first_divisor(const big_num& n, const list_el* cur,
   batch_dividend dividend{};
   int peeled_for = 0;  // the divisor digit count `dividend` was peeled for
   std::int32_t divisor[batch_lanes_max];
-  const list_el* element[batch_lanes_max];
   while (cur != nullptr) {
     const batch_range range = batch_range_of(cur->value, n_digits);
+    // lo in [lower, upper) in one comparison: below lower, or negative, the
+    // difference wraps past the span.
+    const auto span = static_cast<std::uint32_t>(range.upper - range.lower);
     int lanes = 0;
     const list_el* after = cur;
     for (; lanes < kernel.lanes && after != nullptr; ++lanes, after = after->next) {
       const big_num& v = after->value;
-      if (v.hi != 0 || v.lo < range.lower || v.lo >= range.upper) break;
+      const std::uint32_t offset =
+          static_cast<std::uint32_t>(v.lo) - static_cast<std::uint32_t>(range.lower);
+      if (v.hi != 0 || offset >= span) break;
       divisor[lanes] = v.lo;
-      element[lanes] = after;
     }
     if (lanes == kernel.lanes) {
       if (range.digits != peeled_for) {
@@ -33,11 +37,15 @@ const list_el* first_divisor(const big_num& n, const list_el* cur,
         peeled_for = range.digits;
       }
       batch_division division;
-      const std::uint32_t zero = kernel.divide(dividend, divisor, division);
+      const std::uint64_t zero = kernel.divide(dividend, divisor, division);
       if (zero != 0) {
-        const int lane = std::countr_zero(zero);
-        quotient = batch_quotient(division, lane);
-        return element[lane];
+        // A batch gives remainders only: the one quotient needed, once per
+        // factor written, comes from divide.
+        const list_el* found = cur;
+        for (int lane = std::countr_zero(zero); lane > 0; --lane) found = found->next;
+        big_num remainder;
+        quotient = divide(n, found->value, remainder);
+        return found;
       }
       cur = after;
       continue;

@@ -3,8 +3,8 @@
 //
 // First a batch: a kernel this processor runs, a divisor digit count, a
 // dividend of at least that many digits and a divisor of that count in each
-// lane, with some lanes made to divide. Every lane must give divide's quotient
-// and remainder, and the lanes reported as dividing must be exactly those
+// lane, with some lanes made to divide. Every lane must give divide's
+// remainder, and the lanes reported as dividing must be exactly those
 // with remainder 0. Then a short list of any values (0, 1, above 10^8, out of
 // order, digit counts mixed) and an n: print_factors with each kernel must
 // write what the printer's contract gives in 64-bit arithmetic.
@@ -59,11 +59,10 @@ void check_batch(byte_source& in) {
 
   const batch_dividend dividend = peel_dividend(normal(n), digits);
   batch_division out;
-  const std::uint32_t zero = kernel.divide(dividend, divisor, out);
+  const std::uint64_t zero = kernel.divide(dividend, divisor, out);
   for (int j = 0; j < kernel.lanes; ++j) {
     big_num remainder;
-    const big_num quotient = divide(normal(n), divisor[j], remainder);
-    if (batch_quotient(out, j) != quotient) fail("quotient", kernel, n, divisor[j]);
+    divide(normal(n), divisor[j], remainder);
     if (big_num(out.remainder[j]) != remainder) fail("remainder", kernel, n, divisor[j]);
     const bool dividing = (zero >> j & 1) != 0;
     if (dividing != (remainder == 0)) fail("dividing lanes", kernel, n, divisor[j]);

@@ -19,10 +19,11 @@ kernel_list runnable_kernels() {
   // asked once; a kernel it cannot run is never called.
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f"))
-    list.add({"avx512", 32, batch_avx512::divide_lanes});
-  if (__builtin_cpu_supports("avx2")) list.add({"avx2", 32, batch_avx2::divide_lanes});
+    list.add({"avx512", batch_avx512::lanes, batch_avx512::divide_lanes});
+  if (__builtin_cpu_supports("avx2"))
+    list.add({"avx2", batch_avx2::lanes, batch_avx2::divide_lanes});
 #endif
-  list.add({"plain", 16, batch_plain::divide_lanes});
+  list.add({"plain", batch_plain::lanes, batch_plain::divide_lanes});
   return list;
 }
 
@@ -45,15 +46,6 @@ batch_dividend peel_dividend(const big_num& n, int divisor_digits) {
   for (int i = b.steps - 2; i >= 0; --i) drop_digit(e, b.digit[i]);
   b.head = e.lo;  // divisor_digits <= 8 digits: the high limb is 0
   return b;
-}
-
-big_num batch_quotient(const batch_division& division, int lane) {
-  big_num q;
-  for (int s = 0; s < division.steps; ++s) {
-    q *= 10;
-    q = q + big_num(division.digit[s][lane]);
-  }
-  return q;
 }
 
 batch_range batch_range_of(const big_num& first, int dividend_digits) {

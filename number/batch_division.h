@@ -8,13 +8,31 @@
 
 // Batched long division: one dividend against several divisors side by side,
 // one divisor per lane. Each lane runs the same digit-by-digit division as
-// `divide`, in big_num limbs: the dividend's digits are peeled once for the
-// whole batch, every quotient digit is found by the bisection over that
-// lane's multiples of its divisor (bisection.h), and the remainders and
-// quotients are divide's. Trial division tries many divisors on one
+// `divide`: the dividend's digits are peeled once for the whole batch with
+// big_num's own digit operations and brought down one per step, and each
+// step finds one decimal quotient digit and a remainder below the divisor.
+// A batch gives each lane's remainder, and which lanes it is 0 in; the
+// quotient of a divisor that divides comes from `divide` (the factor printer
+// needs one per factor it writes). Trial division tries many divisors on one
 // dividend, and these divisions are independent of one another: side by side
 // they keep the processor busy where one division at a time waits on each
 // quotient digit before the next.
+//
+// How a step finds its digit. The partial dividend x (below 10 * d < 10^9)
+// and the multiples of a divisor d < 10^8 that it is compared with are below
+// 2^31, so each is one 32-bit lane value. The digit is found by the
+// bisection's own probes, in the form of subtractions (batch_kernel.h):
+// subtracting d * 5, d * 2, d and d from x, each only where it fits, asks the
+// probes of quotient_digit in turn and leaves the remainder, with no table of
+// multiples to choose from. Each subtraction is two vector instructions
+// (a subtraction, and an unsigned minimum that keeps it only where it did not
+// wrap), so a digit costs eight, and bringing the next digit down four. The
+// other way, comparing x with the nine multiples d * 1 .. d * 9 at once, needs
+// no chain of four: the nine comparisons are independent of one another. But
+// it needs nine subtractions and nine minimums, and with several packs of
+// lanes side by side the processor is kept busy by the other packs' chains
+// anyway: the work per digit, not its chain, sets the speed, and the
+// bisection measured faster on every kernel (docs/performance.md).
 //
 // A batch takes divisors of D digits (1 <= D <= 8), all in [10^(D-1), 10^D),
 // and a normal dividend with at least D digits. Every other division goes
@@ -27,10 +45,10 @@ struct batch_kernel {
   const char* name;  // "avx512", "avx2" or "plain"
   int lanes;         // divisors per batch
   // Divides n by divisor[0] .. divisor[lanes - 1] (each given by its low
-  // limb; their high limbs are 0) and fills out. Returns the lanes whose
-  // remainder is 0, lane j as bit j. Requires every divisor to have the digit
-  // count n was peeled for.
-  std::uint32_t (*divide)(const batch_dividend& n, const std::int32_t* divisor,
+  // limb; their high limbs are 0) and fills out with the remainders. Returns
+  // the lanes whose remainder is 0, lane j as bit j. Requires every divisor to
+  // have the digit count n was peeled for.
+  std::uint64_t (*divide)(const batch_dividend& n, const std::int32_t* divisor,
                           batch_division& out);
 };
 
@@ -40,14 +58,11 @@ std::span<const batch_kernel> batch_kernels();
 // The widest of them, chosen once.
 const batch_kernel& best_batch_kernel();
 
-// --- Dividend and quotient ---------------------------------------------------
+// --- Dividend and divisors ---------------------------------------------------
 
 // n peeled for divisors of divisor_digits digits. Requires n normal and
 // 1 <= divisor_digits <= min(8, digit_count(n)).
 batch_dividend peel_dividend(const big_num& n, int divisor_digits);
-
-// The quotient of one lane, made from its digits.
-big_num batch_quotient(const batch_division& division, int lane);
 
 // The range [lower, upper) of the divisors a batch for a dividend of
 // dividend_digits digits can take together with `first`: the values of

@@ -16,10 +16,10 @@
 namespace {
 
 // --- Lane packs --------------------------------------------------------------
-// A pack holds one 32-bit limb per lane. Both kinds below give the same
-// operators: lane-wise + - * & | ~, shifts by a constant, and comparisons that
-// give -1 in a lane where they hold and 0 where not. A scalar operand stands for
-// a pack of copies of it.
+// A pack holds one 32-bit value per lane, every value in [0, 2^30] unless said
+// otherwise. Every kind below gives the same operations: lane-wise + and -
+// and a shift left by a constant (a scalar operand stands for a pack of
+// copies of it), the smaller of two lanes, and subtract_if_fits.
 
 // Portable C++: an array and a loop per operation, which compilers are free
 // to vectorize.
@@ -28,70 +28,50 @@ struct lane_array {
   std::int32_t v[static_cast<std::size_t>(lanes)];
 };
 
-// A lane's result: arithmetic gives its value, a comparison -1 or 0.
-[[gnu::always_inline]] inline std::int32_t as_lane(std::int32_t v) noexcept {
-  return v;
-}
-[[gnu::always_inline]] inline std::int32_t as_lane(bool c) noexcept {
-  return c ? -1 : 0;
-}
-
 #define LANE_ARRAY_OPERATOR(op)                                          \
   template <int lanes>                                                   \
   [[gnu::always_inline]] inline lane_array<lanes> operator op(           \
       const lane_array<lanes>& a, const lane_array<lanes>& b) noexcept { \
     lane_array<lanes> r;                                                 \
-    for (int j = 0; j < lanes; ++j) r.v[j] = as_lane(a.v[j] op b.v[j]);  \
+    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b.v[j];           \
     return r;                                                            \
   }                                                                      \
   template <int lanes>                                                   \
   [[gnu::always_inline]] inline lane_array<lanes> operator op(           \
       const lane_array<lanes>& a, std::int32_t b) noexcept {             \
     lane_array<lanes> r;                                                 \
-    for (int j = 0; j < lanes; ++j) r.v[j] = as_lane(a.v[j] op b);       \
+    for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] op b;                \
     return r;                                                            \
   }
 LANE_ARRAY_OPERATOR(+)
 LANE_ARRAY_OPERATOR(-)
-LANE_ARRAY_OPERATOR(*)
-LANE_ARRAY_OPERATOR(&)
-LANE_ARRAY_OPERATOR(|)
 LANE_ARRAY_OPERATOR(<<)
-LANE_ARRAY_OPERATOR(>>)
-LANE_ARRAY_OPERATOR(==)
-LANE_ARRAY_OPERATOR(<)
-LANE_ARRAY_OPERATOR(<=)
-LANE_ARRAY_OPERATOR(>=)
 #undef LANE_ARRAY_OPERATOR
 
 template <int lanes>
-[[gnu::always_inline]] inline lane_array<lanes> operator~(
-    const lane_array<lanes>& a) noexcept {
+[[gnu::always_inline]] inline lane_array<lanes> smaller(const lane_array<lanes>& a,
+                                                        const lane_array<lanes>& b) noexcept {
   lane_array<lanes> r;
-  for (int j = 0; j < lanes; ++j) r.v[j] = ~a.v[j];
+  for (int j = 0; j < lanes; ++j) r.v[j] = a.v[j] < b.v[j] ? a.v[j] : b.v[j];
   return r;
 }
 
+// x - c where c <= x, else x. A comparison, a mask and a subtraction: forms
+// that every vector unit has (SSE2 has no unsigned minimum, which the form
+// below needs), so compilers make vector code of this loop everywhere.
 template <int lanes>
-[[gnu::always_inline]] inline std::int32_t lane(const lane_array<lanes>& a,
-                                                int j) noexcept {
-  return a.v[j];
-}
-
-// t / 10^8 in each lane, for 0 <= t < 2^31.
-template <int lanes>
-[[gnu::always_inline]] inline lane_array<lanes> high_limb(
-    const lane_array<lanes>& t) noexcept {
+[[gnu::always_inline]] inline lane_array<lanes> subtract_if_fits(
+    const lane_array<lanes>& x, const lane_array<lanes>& c) noexcept {
   lane_array<lanes> r;
   for (int j = 0; j < lanes; ++j) {
-    r.v[j] = static_cast<std::int32_t>(static_cast<std::uint32_t>(t.v[j]) / 100000000u);
+    r.v[j] = x.v[j] - (c.v[j] & -static_cast<std::int32_t>(x.v[j] >= c.v[j]));
   }
   return r;
 }
 
 #if defined(__GNUC__)
-// GCC and clang vector extensions: the operators above are built in, and each
-// maps to one instruction of the target where it has one.
+// GCC and clang vector extensions, for the kernels of one instruction set:
+// + - << are built in, and each operation is one instruction.
 template <int lanes>
 struct gnu_lanes {
   using type [[gnu::vector_size(4 * lanes)]] = std::int32_t;
@@ -101,28 +81,31 @@ template <int lanes>
 using gnu_pack = typename gnu_lanes<lanes>::type;
 
 template <class Pack>
-[[gnu::always_inline]] inline std::int32_t lane(const Pack& a,
-                                                int j) noexcept requires requires {
+[[gnu::always_inline]] inline Pack smaller(const Pack& a, const Pack& b) noexcept requires
+    requires {
   a[0];
 }
-{ return a[j]; }
+{ return a < b ? a : b; }
 
+// x - c where c <= x, else x: when c > x the difference wraps, as an
+// unsigned number, to 2^31 or more, above x, so the unsigned minimum of the
+// two is the answer (pminud, two instructions in all).
 template <class Pack>
-[[gnu::always_inline]] inline Pack high_limb(const Pack& t) noexcept requires requires {
-  t[0];
+[[gnu::always_inline]] inline Pack subtract_if_fits(const Pack& x,
+                                                    const Pack& c) noexcept requires requires {
+  x[0];
 }
 {
-  constexpr int lanes = sizeof(Pack) / 4;
-  using unsigned_pack = typename gnu_lanes<lanes>::unsigned_type;
-  return __builtin_convertvector(__builtin_convertvector(t, unsigned_pack) / 100000000u,
-                                 Pack);
+  using unsigned_pack = typename gnu_lanes<sizeof(Pack) / 4>::unsigned_type;
+  const auto ux = __builtin_convertvector(x, unsigned_pack);
+  const auto ud = __builtin_convertvector(x - c, unsigned_pack);
+  return __builtin_convertvector(ud < ux ? ud : ux, Pack);
 }
 #endif
 
 // Two packs side by side, as one pack of twice the lanes. Each quotient digit
-// of a lane waits on the one before, through a chain of comparisons and
-// selects; two independent packs give the processor a second chain to run
-// while the first waits.
+// of a lane waits on the remainder before it; independent packs give the
+// processor other chains to run while one waits.
 template <class Half>
 struct twin {
   Half a;
@@ -142,31 +125,30 @@ struct twin {
   }
 TWIN_OPERATOR(+)
 TWIN_OPERATOR(-)
-TWIN_OPERATOR(*)
-TWIN_OPERATOR(&)
-TWIN_OPERATOR(|)
 TWIN_OPERATOR(<<)
-TWIN_OPERATOR(>>)
-TWIN_OPERATOR(==)
-TWIN_OPERATOR(<)
-TWIN_OPERATOR(<=)
-TWIN_OPERATOR(>=)
 #undef TWIN_OPERATOR
 
 template <class Half>
-[[gnu::always_inline]] inline twin<Half> operator~(const twin<Half>& x) noexcept {
-  return {~x.a, ~x.b};
+[[gnu::always_inline]] inline twin<Half> smaller(const twin<Half>& x,
+                                                 const twin<Half>& y) noexcept {
+  return {smaller(x.a, y.a), smaller(x.b, y.b)};
 }
 
 template <class Half>
-[[gnu::always_inline]] inline std::int32_t lane(const twin<Half>& x, int j) noexcept {
-  constexpr int half_lanes = sizeof(Half) / 4;
-  return j < half_lanes ? lane(x.a, j) : lane(x.b, j - half_lanes);
+[[gnu::always_inline]] inline twin<Half> subtract_if_fits(const twin<Half>& x,
+                                                          const twin<Half>& c) noexcept {
+  return {subtract_if_fits(x.a, c.a), subtract_if_fits(x.b, c.b)};
 }
 
+// The lane-wise smallest of the packs side by side, as one pack of the
+// narrowest kind.
+template <class Pack>
+[[gnu::always_inline]] inline Pack fold(const Pack& a) noexcept {
+  return a;
+}
 template <class Half>
-[[gnu::always_inline]] inline twin<Half> high_limb(const twin<Half>& t) noexcept {
-  return {high_limb(t.a), high_limb(t.b)};
+[[gnu::always_inline]] inline auto fold(const twin<Half>& x) noexcept {
+  return fold(smaller(x.a, x.b));
 }
 
 template <class Pack>
@@ -186,119 +168,94 @@ template <class Pack>
   std::memcpy(p, &a, sizeof a);
 }
 
-// m ? a : b lane by lane, for a mask m of -1 and 0 lanes.
-template <class Pack>
-[[gnu::always_inline]] inline Pack select(const Pack& m, const Pack& a,
-                                          const Pack& b) noexcept {
-  return (a & m) | (b & ~m);
-}
-
 // --- The division --------------------------------------------------------------
 
-// One probe of the bisection in every lane: its digit k and the keys of
-// d * k and d * (k + 1).
+// A quotient digit as subtractions: x - d * k for the largest digit k with
+// d * k <= x, given x < 10 * d, by subtracting d * 5, d * 2, d and d again,
+// each only where it fits. Each leaves x below the next bound: below d * 5,
+// d * 3, d * 2 and at last d, the remainder; the digit is the sum of the
+// multiples subtracted. These are the bisection's own probes: subtracting
+// d * c from what is left of x after d * base compares x with d * (base + c),
+// so the subtractions ask 5, then 7 or 2, then 8, 6, 3 or 1, then 9 or 4
+// (elsewhere the last one cannot fit): the probes of bisection.h's table.
+inline constexpr int digit_step[4] = {5, 2, 1, 1};
+
+constexpr bool steps_ask_the_probes() {
+  using namespace bisection;
+  if (digit_step[0] != first_probe) return false;
+  for (int up1 = 0; up1 < 2; ++up1) {
+    const int base1 = up1 == 1 ? digit_step[0] : 0;
+    if (base1 + digit_step[1] != second_probe[up1]) return false;
+    for (int up2 = 0; up2 < 2; ++up2) {
+      const int base2 = base1 + (up2 == 1 ? digit_step[1] : 0);
+      if (base2 + digit_step[2] != third_probe[up1][up2]) return false;
+    }
+    // A fourth probe that can still go up follows a third that went up.
+    const int base3 = base1 + digit_step[1] + digit_step[2];
+    if (base3 + digit_step[3] != fourth_probe[up1][1]) return false;
+  }
+  return digit_step[0] + digit_step[1] + digit_step[2] + digit_step[3] == 9;
+}
+static_assert(steps_ask_the_probes(),
+              "a quotient digit's subtractions must ask the bisection's probes");
+
+// The multiples of each lane's divisor that the steps subtract.
 template <class Pack>
-struct probe {
-  Pack k;
-  Pack low;
-  Pack high;
+struct multiples {
+  Pack d1;
+  Pack d2;
+  Pack d5;
 };
 
 template <class Pack>
-[[gnu::always_inline]] inline probe<Pack> choose(const Pack& m, const probe<Pack>& a,
-                                                 const probe<Pack>& b) noexcept {
-  return {select(m, a.k, b.k), select(m, a.low, b.low), select(m, a.high, b.high)};
+[[gnu::always_inline]] inline Pack remainder_of(Pack x, const multiples<Pack>& m) noexcept {
+  static_assert(digit_step[0] == 5 && digit_step[1] == 2 && digit_step[2] == 1 &&
+                digit_step[3] == 1);
+  x = subtract_if_fits(x, m.d5);
+  x = subtract_if_fits(x, m.d2);
+  x = subtract_if_fits(x, m.d1);
+  return subtract_if_fits(x, m.d1);
 }
 
-// n divided by divisor[0 .. lanes) side by side. Each lane keeps its partial
-// dividend x: x < 10 * d before every quotient digit, because the first is the
-// top D digits of n and d has D digits, and every later one is r * 10 + digit
-// with r < d. So every quotient digit is 0..9, and every remainder is below
-// d < 10^8. The bisection takes its probes from bisection.h's table, each
-// chosen by the outcomes so far, in every lane at once: the same probes as
-// quotient_digit, with no branch on any lane's outcome.
+// n divided by divisor[0 .. lanes) side by side; out gets the remainders, and
+// the result has bit j set when lane j's remainder is 0.
+//
+// Each lane keeps its partial dividend x: x < 10 * d before every quotient
+// digit, because the first is the top D digits of n and d has D digits, and
+// every later one is r * 10 + digit with r < d. So every quotient digit is
+// 0..9, every remainder is below d < 10^8, and x < 10^9 < 2^30: x, r and the
+// multiples d * 5 and below are each one lane value, without the limbs a
+// larger value would need.
 template <class Pack>
-[[gnu::always_inline]] inline std::uint32_t divide_lanes(const batch_dividend& n,
+[[gnu::always_inline]] inline std::uint64_t divide_lanes(const batch_dividend& n,
                                                          const std::int32_t* divisor,
                                                          batch_division& out) noexcept {
-  using bisection::first_probe;
-  using bisection::fourth_probe;
-  using bisection::second_probe;
-  using bisection::third_probe;
   constexpr int lanes = sizeof(Pack) / 4;
-  constexpr std::int32_t base = 100000000;
-  // A value below 10^9 (a partial dividend, or a multiple d * k with k <= 10
-  // of a divisor below 10^8) has a high limb of at most 9 and a low limb
-  // below 10^8 < 2^27: both limbs packed as hi * 2^27 + lo order as the
-  // values do, in one signed 32-bit lane.
-  constexpr int key_shift = 27;
-  constexpr std::int32_t low_mask = (std::int32_t{1} << key_shift) - 1;
+  static_assert(lanes <= batch_lanes_max);
+  multiples<Pack> m;
+  m.d1 = load<Pack>(divisor);
+  m.d2 = m.d1 + m.d1;
+  m.d5 = m.d2 + m.d2 + m.d1;
 
-  // The keys of d * 0 .. d * 10, by adding d limb-wise with its carry: made
-  // once per batch, probed by every quotient digit.
-  const Pack d = load<Pack>(divisor);
-  Pack key[11];
-  {
-    Pack hi = splat<Pack>(0);
-    Pack lo = splat<Pack>(0);
-    key[0] = lo;
-    for (int k = 1; k <= 10; ++k) {
-      lo = lo + d;
-      const Pack carry = lo >= base;
-      lo = lo - (carry & base);
-      hi = hi - carry;
-      key[k] = (hi << key_shift) | lo;
-    }
-  }
-  const auto at = [&key](int k) {
-    return probe<Pack>{splat<Pack>(k), key[k], key[k + 1]};
-  };
-
-  out.steps = n.steps;
-  Pack x_lo = splat<Pack>(n.head);  // below 10^8: the high limb is 0
-  Pack x_key = x_lo;
-  Pack r = splat<Pack>(0);
-  for (int s = 0; s < n.steps; ++s) {
-    if (s > 0) {
-      // x = r * 10 + the next digit, below 10^9, split into its limbs.
-      const Pack t = r * 10 + n.digit[s - 1];
-      const Pack carry = high_limb(t);
-      x_lo = t - carry * base;
-      x_key = (carry << key_shift) | x_lo;
-    }
-    const auto is_done = [&x_key](const probe<Pack>& p) {
-      return (p.low <= x_key) & (x_key <= p.high);
-    };
-    const auto went_up = [&x_key](const probe<Pack>& p) { return ~(x_key <= p.high); };
-
-    probe<Pack> p = at(first_probe);
-    Pack done = is_done(p);
-    const Pack up1 = went_up(p);
-    p = choose(done, p, choose(up1, at(second_probe[1]), at(second_probe[0])));
-    done = is_done(p);
-    const Pack up2 = went_up(p);
-    p = choose(done, p,
-               choose(up1, choose(up2, at(third_probe[1][1]), at(third_probe[1][0])),
-                      choose(up2, at(third_probe[0][1]), at(third_probe[0][0]))));
-    done = is_done(p);
-    p = choose(done, p,
-               choose(up1, choose(up2, at(fourth_probe[1][1]), at(fourth_probe[1][0])),
-                      choose(up2, at(fourth_probe[0][1]), at(fourth_probe[0][0]))));
-
-    // x == d * (k + 1) makes the digit k + 1 with nothing left over.
-    const Pack hit = x_key == p.high;
-    store(out.digit[s], p.k - hit);
-    // r = x - d * k: their high limbs differ by 0 or 1, since r < 10^8, and a
-    // negative difference of the low limbs borrows that one.
-    r = x_lo - (select(hit, p.high, p.low) & low_mask);
-    r = r + ((r >> 31) & base);
+  Pack r = remainder_of(splat<Pack>(n.head), m);
+  for (int s = 0; s + 1 < n.steps; ++s) {
+    // r * 10 + digit in shifts and adds, the two halves independent.
+    const Pack x = (r << 3) + ((r << 1) + n.digit[s]);
+    r = remainder_of(x, m);
   }
   store(out.remainder, r);
 
-  std::uint32_t zero = 0;
-  const Pack is_zero = r == 0;
+  // Most batches have no dividing lane: one test of the smallest remainder,
+  // lane-wise across the packs first, settles them.
+  const auto narrow = fold(r);
+  std::int32_t part[sizeof narrow / 4];
+  store(part, narrow);
+  std::int32_t smallest = part[0];
+  for (const std::int32_t v : part) smallest = v < smallest ? v : smallest;
+  if (smallest != 0) return 0;
+  std::uint64_t zero = 0;
   for (int j = 0; j < lanes; ++j) {
-    zero |= static_cast<std::uint32_t>(lane(is_zero, j) & 1) << j;
+    zero |= std::uint64_t{out.remainder[j] == 0} << j;
   }
   return zero;
 }

@@ -6,8 +6,9 @@
 // limbs, shared by the kernels (each compiled for its own instruction set)
 // and the code that calls them.
 
-// The most lanes any kernel divides side by side.
-inline constexpr int batch_lanes_max = 32;
+// The most lanes any kernel divides side by side: one bit each in a 64-bit
+// mask.
+inline constexpr int batch_lanes_max = 64;
 // The most quotient digits per lane: a dividend in range has at most 18
 // digits, and a divisor at least one.
 inline constexpr int batch_steps_max = 18;
@@ -23,26 +24,27 @@ struct batch_dividend {
       digit[batch_steps_max];  // digit[s] is brought down before quotient digit s + 1
 };
 
-// What a batch leaves behind: every lane's quotient digits, most significant
-// first, and its remainder. Each remainder is below its divisor, so below
-// 10^8: its high limb is 0 and only the low limb is kept.
+// What a batch leaves behind: every lane's remainder. Each is below its
+// divisor, so below 10^8: its high limb is 0 and only the low limb is kept.
 struct alignas(64) batch_division {
-  std::int32_t steps;
-  std::int32_t digit[batch_steps_max][batch_lanes_max];
   std::int32_t remainder[batch_lanes_max];
 };
 
-// The kernels' entry points, one per instruction set (batch_division.h says
-// what they do); only those the build compiles exist.
+// The kernels' entry points, one per instruction set, each with the lanes it
+// divides side by side (batch_division.h says what they do); only those the
+// build compiles exist.
 namespace batch_plain {
-std::uint32_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
+inline constexpr int lanes = 32;
+std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
                            batch_division& out) noexcept;
 }
 namespace batch_avx2 {
-std::uint32_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
+inline constexpr int lanes = 64;
+std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
                            batch_division& out) noexcept;
 }
 namespace batch_avx512 {
-std::uint32_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
+inline constexpr int lanes = 64;
+std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
                            batch_division& out) noexcept;
 }

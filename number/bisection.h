@@ -17,9 +17,9 @@
 //
 // so every digit is found within four probes, and the k of each probe follows
 // from the outcomes of the first two. The table below gives it; the plain
-// search (quotient_digit) follows the rule itself, and the batched kernels,
-// which divide side by side without branches, take their probes from the
-// table, choosing each by the outcomes so far.
+// search (quotient_digit) follows the rule itself, and the batched kernels
+// ask the same probes as subtractions (batch_kernel.h checks them against the
+// table).
 
 namespace bisection {
 

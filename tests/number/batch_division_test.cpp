@@ -1,11 +1,12 @@
 // The batched division against divide, lane by lane, for every kernel this
-// processor runs: each lane's quotient and remainder must be divide's, and the
-// lanes reported as dividing exactly those whose remainder is 0. The seed of
-// the randomized cases is fixed and printed on failure.
+// processor runs (the portable one included): each lane's remainder must be
+// divide's, and the lanes reported as dividing exactly those whose remainder
+// is 0. The seed of the randomized cases is fixed and printed on failure.
 #include "batch_division.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <ostream>
 #include <random>
@@ -26,7 +27,7 @@ constexpr std::uint64_t seed = 20261215;
 
 // One batch of kernel: n by the divisors (cycled to fill every lane), each
 // lane checked against divide. Returns the lanes found dividing.
-std::uint32_t check_batch(const batch_kernel& kernel, i64 n,
+std::uint64_t check_batch(const batch_kernel& kernel, i64 n,
                           const std::vector<std::int32_t>& divisors) {
   const std::string where = "n = " + std::to_string(n) + ", kernel " + kernel.name;
   SCOPED_TRACE(where);
@@ -37,20 +38,27 @@ std::uint32_t check_batch(const batch_kernel& kernel, i64 n,
   const int digits = digit_count(lane_divisor[0]);
   const batch_dividend dividend = peel_dividend(normal(n), digits);
   batch_division out;
-  const std::uint32_t zero = kernel.divide(dividend, lane_divisor.data(), out);
+  const std::uint64_t zero = kernel.divide(dividend, lane_divisor.data(), out);
 
-  std::uint32_t want_zero = 0;
+  std::uint64_t want_zero = 0;
   for (int j = 0; j < kernel.lanes; ++j) {
     const std::int32_t d = lane_divisor[static_cast<std::size_t>(j)];
     EXPECT_EQ(digit_count(d), digits) << "test setup: mixed digit counts";
     big_num remainder;
-    const big_num quotient = divide(normal(n), d, remainder);
-    EXPECT_EQ(batch_quotient(out, j), quotient) << "lane " << j << ", d = " << d;
+    divide(normal(n), d, remainder);
     EXPECT_EQ(big_num(out.remainder[j]), remainder) << "lane " << j << ", d = " << d;
-    if (remainder == 0) want_zero |= std::uint32_t{1} << j;
+    if (remainder == 0) want_zero |= std::uint64_t{1} << j;
   }
   EXPECT_EQ(zero, want_zero);
   return zero;
+}
+
+// d and the values just below it with as many digits, for the other lanes.
+std::vector<std::int32_t> with_neighbours(std::int32_t d) {
+  std::vector<std::int32_t> divisors{d};
+  const auto low = static_cast<std::int32_t>(std::max<i64>(pow10(digit_count(d) - 1), 2));
+  for (std::int32_t v = d - 1; v >= low && divisors.size() < 5; --v) divisors.push_back(v);
+  return divisors;
 }
 
 }  // namespace
@@ -109,12 +117,63 @@ TEST_P(batch, a_divisor_in_each_lane) {
     for (int i = 0; i < kernel.lanes; ++i)
       divisors[static_cast<std::size_t>(i)] = 31622001 + 2 * i;
     divisors[static_cast<std::size_t>(j)] = d;
-    EXPECT_EQ(check_batch(kernel, n, divisors), std::uint32_t{1} << j);
+    EXPECT_EQ(check_batch(kernel, n, divisors), std::uint64_t{1} << j);
   }
   std::vector<std::int32_t> none(static_cast<std::size_t>(kernel.lanes));
   for (int i = 0; i < kernel.lanes; ++i)
     none[static_cast<std::size_t>(i)] = 31622001 + 2 * i;
   EXPECT_EQ(check_batch(kernel, 999999999999989, none), 0u);
+}
+
+// A partial dividend x == d * k exactly at one step of the division, with the
+// remainder 0 there and digits still to come: n = (d * m + e) * 10^t + c, where
+// m ends in the digit k, so that the step that brings down the last digit of
+// d * m + e meets x = d * k + e. Every k, every step the dividend allows, and
+// e of 0 (an exact hit), 1, and d - 1 (x at the top of its bracket: with k = 9,
+// x in [9 * d, 10 * d) up to 10 * d - 1).
+TEST_P(batch, partial_dividend_on_a_multiple_at_every_step) {
+  const std::int32_t divisors[] = {2, 7, 10, 97, 1000, 31622743, 99999989, 99999999};
+  for (const std::int32_t d : divisors) {
+    for (int k = 1; k <= 9; ++k) {
+      for (const i64 e : {i64{0}, i64{1}, i64{d} - 1}) {
+        const i64 head = i64{d} * (10 + k) + e;  // m = 1k: the first step is on d
+        for (int t = 0; t <= 17 && head <= (top - pow10(t)) / pow10(t); ++t) {
+          const i64 tail = t == 0 ? 0 : pow10(t) / 3 + 1;  // non-zero digits after
+          check_batch(GetParam(), head * pow10(t) + tail, with_neighbours(d));
+          if (testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// The largest divisors, where 10 * d is nearly 10^9 and every partial
+// dividend comes close to it: remainders of d - 1 at every step, runs of 9s,
+// 10^15, the largest prime below it and the top of the range.
+TEST_P(batch, the_largest_divisors) {
+  for (const std::int32_t d : {99999989, 99999999}) {
+    const struct {
+      const char* name;
+      i64 n;
+    } rows[] = {
+        {"d itself", d},
+        {"10 * d - 1", i64{d} * 10 - 1},
+        {"d * 99999999 + d - 1", i64{d} * 99999999 + d - 1},
+        {"d * 999999999 + d - 1", i64{d} * 999999999 + d - 1},
+        {"d * 10^9 - 1", i64{d} * 1000000000 - 1},
+        {"nine 9s", 999999999},
+        {"fifteen 9s", 999999999999999},
+        {"seventeen 9s", 99999999999999999},
+        {"10^15", 1000000000000000},
+        {"10^15 - 1", 999999999999999},
+        {"999999999999989", 999999999999989},
+        {"top of the range", top},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      check_batch(GetParam(), row.n, with_neighbours(d));
+    }
+  }
 }
 
 // Several dividing lanes: 10^15 by 2, 4, 5 and 8 times 10^(D-1), between
@@ -123,7 +182,7 @@ TEST_P(batch, several_dividing_lanes) {
   for (int digits = 1; digits <= 8; ++digits) {
     const auto p = static_cast<std::int32_t>(pow10(digits - 1));
     const std::vector<std::int32_t> divisors{2 * p, p + 1, 5 * p, p + 3, 4 * p, 8 * p};
-    const std::uint32_t zero = check_batch(GetParam(), 1000000000000000, divisors);
+    const std::uint64_t zero = check_batch(GetParam(), 1000000000000000, divisors);
     EXPECT_GE(std::popcount(zero), 2) << digits << " digits";
   }
 }
