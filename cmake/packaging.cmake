@@ -93,7 +93,10 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_generator.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/write_sha256sums.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_staging.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_archives.cmake
+                              ${PROJECT_SOURCE_DIR}/cmake/write_sha256sums.cmake)
+set(CPACK_PRIME_FACTORS_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PRIME_FACTORS_MAINTAINER}")
@@ -109,9 +112,14 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/package_docs/rpm/changelog)
 # The folders every system has belong to its filesystem package, not to ours.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
-# No /usr/lib/.build-id links: the .rpm holds what the .deb holds.
+# No /usr/lib/.build-id links: the .rpm holds what the .deb holds. Its build
+# time is SOURCE_DATE_EPOCH and its build host a fixed name, so that two builds
+# of one commit give the same bytes.
 string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
        "%define packager ${PRIME_FACTORS_MAINTAINER}"
-       "%define _build_id_links none")
+       "%define _build_id_links none"
+       "%define use_source_date_epoch_as_buildtime 1"
+       "%define clamp_mtime_to_source_date_epoch 1"
+       "%define _buildhost reproducible")
 
 include(CPack)
