@@ -16,7 +16,26 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
                 ${PROJECT_SOURCE_DIR}/CHANGELOG.md
           DESTINATION .)
-  set(CPACK_GENERATOR ZIP)
+  # The .zip to unpack anywhere, and an installer (NSIS) that also writes the
+  # table and adds a Start-menu shortcut: installer.nsh.in.
+  set(CPACK_GENERATOR ZIP NSIS)
+  include(${PROJECT_SOURCE_DIR}/cmake/version_info.cmake)
+  set(INSTALLER_NAME prime-factors-${PROJECT_VERSION}-win64.exe)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/installer.nsh.in
+                 ${CMAKE_BINARY_DIR}/installer.nsh @ONLY)
+  # NSIS quotes with backticks too: double quotes would not survive CPackConfig.cmake.
+  set(CPACK_NSIS_DEFINES "!include `${CMAKE_BINARY_DIR}/installer.nsh`")
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!insertmacro PRIME_FACTORS_WRITE_TABLE")
+  set(CPACK_NSIS_CREATE_ICONS_EXTRA "!insertmacro PRIME_FACTORS_CREATE_SHORTCUTS")
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA "!insertmacro PRIME_FACTORS_DELETE_SHORTCUTS")
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!insertmacro PRIME_FACTORS_DELETE_TABLE")
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY prime_factors)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY prime_factors)
+  set(CPACK_NSIS_PACKAGE_NAME "prime_factors ${PROJECT_VERSION}")
+  set(CPACK_NSIS_DISPLAY_NAME "prime_factors ${PROJECT_VERSION}")
+  # An earlier version is uninstalled first (silently too), table and all.
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 else()
   # The manual pages with this version, compressed; Debian's changelog and
   # copyright file, and the RPM changelog, made from CHANGELOG.md and LICENSE.
