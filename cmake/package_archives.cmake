@@ -1,13 +1,35 @@
 # Run by cpack after each generator, before the checksums
-# (CPACK_POST_BUILD_SCRIPTS): the .tar.gz and the .zip are made again from the
-# staged files, the same bytes from the same files. cpack's own archives list
-# the members in the order the file system happens to give them, and its .zip
-# records each file's access and change times and the builder's user.
+# (CPACK_POST_BUILD_SCRIPTS), so that the same staged files give the same
+# bytes: cpack's own .tar.gz and .zip list the members in the order the file
+# system happens to give them, and its .zip records each file's access and
+# change times and the builder's user. Those two are made again:
 #   .tar.gz  GNU tar, members sorted by name, owner root, every time
 #            SOURCE_DATE_EPOCH; gzip -n keeps the time and name out of its header
 #   .zip     Info-ZIP, members sorted by name, no extra fields (-X: no times
 #            beyond the DOS one, no owner), the DOS time read in UTC
+#   .deb     cpack writes its three members with modes from the builder's
+#            umask: each becomes rw-r--r--, in place in the ar headers
+#            (perl, which every Debian system has)
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(package MATCHES "\\.deb$")
+    find_program(PERL_PROGRAM perl REQUIRED)
+    # An ar member header is 60 bytes: name 16, time 12, owner 6, group 6,
+    # mode 8 (octal text), size 10, then the member, padded to an even length.
+    execute_process(
+      COMMAND ${PERL_PROGRAM} -e [[
+        open(my $f, '+<:raw', $ARGV[0]) or die "$ARGV[0]: $!";
+        local $/; my $deb = <$f>;
+        substr($deb, 0, 8) eq "!<arch>\n" or die "$ARGV[0] is no ar archive";
+        for (my $at = 8; $at + 60 <= length($deb);) {
+          substr($deb, $at + 40, 8) = sprintf('%-8s', '100644');
+          my $size = substr($deb, $at + 48, 10) + 0;
+          $at += 60 + $size + ($size & 1);
+        }
+        seek($f, 0, 0); print $f $deb; close($f) or die;
+      ]] ${package}
+      COMMAND_ERROR_IS_FATAL ANY)
+    continue()
+  endif()
   if(NOT package MATCHES "\\.(tar\\.gz|zip)$")
     continue()
   endif()
