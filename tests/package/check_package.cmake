@@ -9,6 +9,7 @@
 #   EMULATOR   what runs the programs (Wine), with | between its words
 #   OBJDUMP    objdump for the programs' target, to list the DLLs they import
 #   RPMLINT_CONFIG  rpmlint's settings for the .rpm
+#   SOURCE_DIR the project's sources, for the time the packages record
 
 function(fail)
   string(JOIN "" message ${ARGN})
@@ -123,6 +124,12 @@ if(KIND STREQUAL "deb")
     fail("copyright is not in Debian's machine-readable format:\n${copyright}")
   endif()
   lint(lintian --fail-on error,warning --display-info ${archives})
+  # The platform's full hardening (devscripts' hardening-check). prime_factors
+  # makes no C library call that the library can check: its one candidate,
+  # fread, fills a buffer it is handed through a virtual call, whose size the
+  # compiler cannot see. So its Fortify line alone is not asked for.
+  lint(hardening-check ${root}/bin/make_prime_table)
+  lint(hardening-check --nofortify ${root}/bin/prime_factors)
 elseif(KIND STREQUAL "rpm")
   execute_process(COMMAND rpm2cpio ${archives}
                   COMMAND cpio -idm --quiet
@@ -183,6 +190,37 @@ if(KIND STREQUAL "zip")
       string(TOLOWER "${import}" import)
       if(NOT import MATCHES "^dll name: (kernel32|msvcrt|advapi32|user32|ntdll)\\.dll$")
         fail("${program}.exe needs a DLL that Windows does not have: ${import}")
+      endif()
+    endforeach()
+  endforeach()
+
+  # Each program keeps address space randomisation with 64-bit addresses and
+  # no execution of data, and records no time of its build: the linker writes
+  # none, and strip, which writes one, takes SOURCE_DATE_EPOCH, the time of the
+  # commit (source_date_epoch.cmake).
+  include(${SOURCE_DIR}/cmake/source_date_epoch.cmake)
+  source_date_epoch(epoch ${SOURCE_DIR})
+  # A little-endian number of the file, as a decimal.
+  function(file_number out file offset size)
+    file(READ ${file} hex OFFSET ${offset} LIMIT ${size} HEX)
+    string(REGEX REPLACE "(..)" "\\1;" bytes "${hex}")
+    list(REVERSE bytes)
+    string(JOIN "" hex ${bytes})
+    math(EXPR value "0x${hex}")
+    set(${out} ${value} PARENT_SCOPE)
+  endfunction()
+  foreach(program make_prime_table prime_factors)
+    set(exe ${root}/bin/${program}.exe)
+    file_number(pe_header ${exe} 60 4)
+    math(EXPR stamp_at "${pe_header} + 8")
+    file_number(stamp ${exe} ${stamp_at} 4)
+    if(NOT stamp EQUAL 0 AND NOT stamp EQUAL epoch)
+      fail("${program}.exe records the time ${stamp}, neither 0 nor the commit's (${epoch})")
+    endif()
+    execute_process(COMMAND ${OBJDUMP} -p ${root}/bin/${program}.exe OUTPUT_VARIABLE headers)
+    foreach(flag HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
+      if(NOT headers MATCHES "\n[ \t]+${flag}\r?\n")
+        fail("${program}.exe is built without ${flag}")
       endif()
     endforeach()
   endforeach()
