@@ -29,7 +29,13 @@ endif()
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+# Position-independent programs: -fPIE for every object, static libraries
+# included, as they go into programs only. (CMake's own switch would build the
+# libraries with -fPIC, whose functions may be replaced at load time and so are
+# not inlined across the library: the loader's element allocation then costs
+# a call per prime.)
+add_compile_options(-fPIE)
+add_link_options(-pie)
 
 # Code generation flags differ by compiler and processor: each is asked of the
 # compiler first. The format warnings are the same everywhere.
