@@ -4,3 +4,11 @@
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_CUSTOM_INSTALL_VARIABLES "PRIME_FACTORS_DEBIAN_DOCS=ON")
 endif()
+
+# Every time the packages record is the commit's (source_date_epoch.cmake):
+# the staged files' times (package_staging.cmake), and through
+# SOURCE_DATE_EPOCH in the environment those that rpmbuild and dpkg's tools
+# write.
+include(${CPACK_PRIME_FACTORS_SOURCE_DIR}/cmake/source_date_epoch.cmake)
+source_date_epoch(epoch ${CPACK_PRIME_FACTORS_SOURCE_DIR})
+set(ENV{SOURCE_DATE_EPOCH} ${epoch})

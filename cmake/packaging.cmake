@@ -16,7 +16,26 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
                 ${PROJECT_SOURCE_DIR}/CHANGELOG.md
           DESTINATION .)
-  set(CPACK_GENERATOR ZIP)
+  # The .zip to unpack anywhere, and an installer (NSIS) that also writes the
+  # table and adds a Start-menu shortcut: installer.nsh.in.
+  set(CPACK_GENERATOR ZIP NSIS)
+  include(${PROJECT_SOURCE_DIR}/cmake/version_info.cmake)
+  set(INSTALLER_NAME prime-factors-${PROJECT_VERSION}-win64.exe)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/installer.nsh.in
+                 ${CMAKE_BINARY_DIR}/installer.nsh @ONLY)
+  # NSIS quotes with backticks too: double quotes would not survive CPackConfig.cmake.
+  set(CPACK_NSIS_DEFINES "!include `${CMAKE_BINARY_DIR}/installer.nsh`")
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!insertmacro PRIME_FACTORS_WRITE_TABLE")
+  set(CPACK_NSIS_CREATE_ICONS_EXTRA "!insertmacro PRIME_FACTORS_CREATE_SHORTCUTS")
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA "!insertmacro PRIME_FACTORS_DELETE_SHORTCUTS")
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!insertmacro PRIME_FACTORS_DELETE_TABLE")
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY prime_factors)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY prime_factors)
+  set(CPACK_NSIS_PACKAGE_NAME "prime_factors ${PROJECT_VERSION}")
+  set(CPACK_NSIS_DISPLAY_NAME "prime_factors ${PROJECT_VERSION}")
+  # An earlier version is uninstalled first (silently too), table and all.
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 else()
   # The manual pages with this version, compressed; Debian's changelog and
   # copyright file, and the RPM changelog, made from CHANGELOG.md and LICENSE.
@@ -93,7 +112,10 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_generator.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/write_sha256sums.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_staging.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_archives.cmake
+                              ${PROJECT_SOURCE_DIR}/cmake/write_sha256sums.cmake)
+set(CPACK_PRIME_FACTORS_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PRIME_FACTORS_MAINTAINER}")
@@ -109,9 +131,14 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/package_docs/rpm/changelog)
 # The folders every system has belong to its filesystem package, not to ours.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
-# No /usr/lib/.build-id links: the .rpm holds what the .deb holds.
+# No /usr/lib/.build-id links: the .rpm holds what the .deb holds. Its build
+# time is SOURCE_DATE_EPOCH and its build host a fixed name, so that two builds
+# of one commit give the same bytes.
 string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
        "%define packager ${PRIME_FACTORS_MAINTAINER}"
-       "%define _build_id_links none")
+       "%define _build_id_links none"
+       "%define use_source_date_epoch_as_buildtime 1"
+       "%define clamp_mtime_to_source_date_epoch 1"
+       "%define _buildhost reproducible")
 
 include(CPack)

@@ -9,6 +9,7 @@
 #   EMULATOR   what runs the programs (Wine), with | between its words
 #   OBJDUMP    objdump for the programs' target, to list the DLLs they import
 #   RPMLINT_CONFIG  rpmlint's settings for the .rpm
+#   SOURCE_DIR the project's sources, for the time the packages record
 
 function(fail)
   string(JOIN "" message ${ARGN})
@@ -123,6 +124,12 @@ if(KIND STREQUAL "deb")
     fail("copyright is not in Debian's machine-readable format:\n${copyright}")
   endif()
   lint(lintian --fail-on error,warning --display-info ${archives})
+  # The platform's full hardening (devscripts' hardening-check). prime_factors
+  # makes no C library call that the library can check: its one candidate,
+  # fread, fills a buffer it is handed through a virtual call, whose size the
+  # compiler cannot see. So its Fortify line alone is not asked for.
+  lint(hardening-check ${root}/bin/make_prime_table)
+  lint(hardening-check --nofortify ${root}/bin/prime_factors)
 elseif(KIND STREQUAL "rpm")
   execute_process(COMMAND rpm2cpio ${archives}
                   COMMAND cpio -idm --quiet
@@ -187,61 +194,42 @@ if(KIND STREQUAL "zip")
     endforeach()
   endforeach()
 
-  # Each program carries the version resource that Explorer's Properties page
-  # shows: the version in numbers (VS_FIXEDFILEINFO) and as text, with the
-  # product, the copyright and the license.
-  string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$" parts "${VERSION}")
-  set(version_numbers "${CMAKE_MATCH_2};${CMAKE_MATCH_1};0;${CMAKE_MATCH_3}")
-  set(fixed_version "")
-  foreach(number IN LISTS version_numbers)
-    # 16 bits, little-endian: the minor number, the major, the build (0), the patch.
-    math(EXPR low "${number} % 256" OUTPUT_FORMAT HEXADECIMAL)
-    math(EXPR high "${number} / 256" OUTPUT_FORMAT HEXADECIMAL)
-    foreach(byte IN ITEMS ${low} ${high})
-      string(REGEX REPLACE "^0x" "" byte ${byte})
-      string(LENGTH "${byte}" digits)
-      if(digits EQUAL 1)
-        set(byte "0${byte}")
-      endif()
-      string(APPEND fixed_version ${byte})
-    endforeach()
-  endforeach()
-  # A text as its UTF-16LE bytes, in hexadecimal.
-  function(utf16_hex out text)
-    string(HEX "${text}" hex)
-    string(REGEX REPLACE "(..)" "\\100" hex "${hex}")
-    set(${out} ${hex} PARENT_SCOPE)
+  # Each program keeps address space randomisation with 64-bit addresses and
+  # no execution of data, and records no time of its build: the linker writes
+  # none, and strip, which writes one, takes SOURCE_DATE_EPOCH, the time of the
+  # commit (source_date_epoch.cmake).
+  include(${SOURCE_DIR}/cmake/source_date_epoch.cmake)
+  source_date_epoch(epoch ${SOURCE_DIR})
+  # A little-endian number of the file, as a decimal.
+  function(file_number out file offset size)
+    file(READ ${file} hex OFFSET ${offset} LIMIT ${size} HEX)
+    string(REGEX REPLACE "(..)" "\\1;" bytes "${hex}")
+    list(REVERSE bytes)
+    string(JOIN "" hex ${bytes})
+    math(EXPR value "0x${hex}")
+    set(${out} ${value} PARENT_SCOPE)
   endfunction()
   foreach(program make_prime_table prime_factors)
-    execute_process(COMMAND wrestool -x -R --type=16 ${root}/bin/${program}.exe
-                    OUTPUT_FILE ${WORK}/${program}.version RESULT_VARIABLE status)
-    file(READ ${WORK}/${program}.version resource HEX)
-    if(NOT status EQUAL 0 OR resource STREQUAL "")
-      fail("${program}.exe has no version resource")
+    set(exe ${root}/bin/${program}.exe)
+    file_number(pe_header ${exe} 60 4)
+    math(EXPR stamp_at "${pe_header} + 8")
+    file_number(stamp ${exe} ${stamp_at} 4)
+    if(NOT stamp EQUAL 0 AND NOT stamp EQUAL epoch)
+      fail("${program}.exe records the time ${stamp}, neither 0 nor the commit's (${epoch})")
     endif()
-    # The fixed part: its signature and structure version, then the file's
-    # version and the product's.
-    if(NOT resource MATCHES "bd04effe00000100${fixed_version}${fixed_version}")
-      fail("${program}.exe: the version numbers are not ${VERSION}")
-    endif()
-    foreach(pair IN ITEMS "ProductName|prime_factors" "FileVersion|${VERSION}"
-                          "ProductVersion|${VERSION}" "OriginalFilename|${program}.exe"
-                          "LegalCopyright|Copyright (c) 2026 the prime_factors developers"
-                          "Comments|MIT License")
-      string(REPLACE "|" ";" pair "${pair}")
-      list(GET pair 0 key)
-      list(GET pair 1 value)
-      utf16_hex(key_hex "${key}")
-      utf16_hex(value_hex "${value}")
-      # The key, its terminating zero and padding to 32 bits, then the value.
-      if(NOT resource MATCHES "${key_hex}0000(0000)?${value_hex}")
-        fail("${program}.exe: the version resource has no ${key} \"${value}\"")
+    execute_process(COMMAND ${OBJDUMP} -p ${root}/bin/${program}.exe OUTPUT_VARIABLE headers)
+    foreach(flag HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
+      if(NOT headers MATCHES "\n[ \t]+${flag}\r?\n")
+        fail("${program}.exe is built without ${flag}")
       endif()
     endforeach()
-    utf16_hex(description_hex "FileDescription")
-    if(NOT resource MATCHES "${description_hex}0000(0000)?([1-9a-f][0-9a-f]00)+")
-      fail("${program}.exe: the version resource has no FileDescription")
-    endif()
+  endforeach()
+
+  # Each program carries the version resource that Explorer's Properties page
+  # shows.
+  include(${CMAKE_CURRENT_LIST_DIR}/version_resource.cmake)
+  foreach(program make_prime_table prime_factors)
+    check_version_resource(${root}/bin/${program}.exe ${program}.exe ${WORK})
   endforeach()
 endif()
 

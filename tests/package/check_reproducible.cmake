@@ -1,0 +1,89 @@
+# The packages are rebuilt from the same sources in another folder, at another
+# time, with other file times, another umask and another time zone, and must
+# come out bit for bit the same: every line of the two SHA256SUMS files alike.
+# Where a package differs, diffoscope (when installed) says how.
+#   SOURCE_DIR  the sources of the first build
+#   PACKAGES    the first build's packages, with their SHA256SUMS
+#   PRESET      the configure preset that made them
+#   MAINTAINER  the maintainer they name
+#   WORK        a scratch folder for the second build
+
+function(fail)
+  string(JOIN "" message ${ARGN})
+  message(FATAL_ERROR "package.reproducible: ${message}")
+endfunction()
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    fail("${ARGN} failed:\n${out}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+set(copy ${WORK}/sources-elsewhere)
+file(MAKE_DIRECTORY ${copy})
+
+# The sources the first build saw: the files git tracks, as they are in the
+# work tree, or every file but the build folders when this is no checkout.
+# The copy is no git checkout, so the time of the packages comes from the
+# same rule, computed here.
+include(${SOURCE_DIR}/cmake/source_date_epoch.cmake)
+source_date_epoch(epoch ${SOURCE_DIR})
+set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+execute_process(COMMAND git -C ${SOURCE_DIR} ls-files
+                OUTPUT_VARIABLE tracked RESULT_VARIABLE status
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(status EQUAL 0 AND NOT tracked STREQUAL "")
+  string(REPLACE "\n" ";" files "${tracked}")
+else()
+  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+  list(FILTER files EXCLUDE REGEX "^(build|\\.git)/")
+endif()
+foreach(name IN LISTS files)
+  if(EXISTS ${SOURCE_DIR}/${name})
+    get_filename_component(folder ${copy}/${name} DIRECTORY)
+    file(COPY ${SOURCE_DIR}/${name} DESTINATION ${folder})
+  endif()
+endforeach()
+# Other file times: every source file ten years old.
+file(GLOB_RECURSE copied LIST_DIRECTORIES true ${copy}/*)
+run(touch -d "2016-02-29 12:34:56" ${copied})
+
+# The second build: the programs and the packages alone, by another umask and
+# in another time zone.
+set(build ${WORK}/build-elsewhere)
+set(ENV{TZ} "America/St_Johns")
+run(sh -c "umask 077 && cd \"$0\" && \"$1\" --preset $2 -B \"$3\" -DPRIME_FACTORS_TESTS=OFF -DPRIME_FACTORS_PACKAGE_TESTS=OFF -DPRIME_FACTORS_TABLE=OFF -DPRIME_FACTORS_BENCH=OFF \"-DPRIME_FACTORS_MAINTAINER=$4\""
+    ${copy} ${CMAKE_COMMAND} ${PRESET} ${build} ${MAINTAINER})
+run(sh -c "umask 077 && \"$0\" --build \"$1\" --parallel 2 && cd \"$1\" && \"$2\" --config CPackConfig.cmake"
+    ${CMAKE_COMMAND} ${build} ${CMAKE_CPACK_COMMAND})
+
+file(READ ${PACKAGES}/SHA256SUMS first)
+file(READ ${build}/packages/SHA256SUMS second)
+message(STATUS "SHA256SUMS of the first build:\n${first}")
+if(first STREQUAL second)
+  file(REMOVE_RECURSE ${WORK})
+  return()
+endif()
+set(report "")
+find_program(DIFFOSCOPE diffoscope)
+string(REGEX MATCHALL "  [^\n]+" names "${first}")
+foreach(name IN LISTS names)
+  string(STRIP "${name}" name)
+  file(SHA256 ${PACKAGES}/${name} a)
+  file(SHA256 ${build}/packages/${name} b)
+  if(a STREQUAL b)
+    continue()
+  endif()
+  if(DIFFOSCOPE)
+    execute_process(COMMAND ${DIFFOSCOPE} --max-report-size 20000
+                            ${PACKAGES}/${name} ${build}/packages/${name}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    string(APPEND report "\n${out}")
+  else()
+    string(APPEND report "\n${name} differs (install diffoscope to see how)")
+  endif()
+endforeach()
+fail("a second build gave other packages:\n${second}${report}")
