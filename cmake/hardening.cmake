@@ -27,8 +27,6 @@ if(WIN32)
 endif()
 
 include(CheckCXXCompilerFlag)
-include(CheckPIESupported)
-check_pie_supported(LANGUAGES CXX)
 # Position-independent programs: -fPIE for every object, static libraries
 # included, as they go into programs only. (CMake's own switch would build the
 # libraries with -fPIC, whose functions may be replaced at load time and so are

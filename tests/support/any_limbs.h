@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "big_num.h"
+#include "int64_reference.h"
 
 // What big_num promises for any pair of limbs, not only the shapes its
 // operations make: every operation returns, without undefined behaviour, and
@@ -18,7 +19,7 @@
 // check gives back an empty string, or what broke.
 namespace any_limbs {
 
-using i64 = std::int64_t;
+using int64_reference::i64;
 
 // The limb values where 32-bit arithmetic turns: the ends of the type, the
 // base and its neighbours, powers of ten about it, and signs.
@@ -29,19 +30,13 @@ inline constexpr std::int32_t extremes[] = {
 };
 
 inline constexpr i64 base = big_base;
-inline constexpr i64 top = i64{2147483647} * base + 99999999;  // big_num_max
-
-inline i64 value_of(const big_num& a) {
-  return i64{a.hi} * base + a.lo;  // |value| < 2^62 for any limbs
-}
+using int64_reference::normal;
+using int64_reference::top;
+using int64_reference::value_of;  // |value| < 2^62 for any limbs
 
 // A 64-bit limb result stored back in 32 bits, modulo 2^32.
 inline std::int32_t wrapped(i64 v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
-}
-
-inline big_num normal(i64 v) {  // 0 <= v <= top
-  return {static_cast<std::int32_t>(v / base), static_cast<std::int32_t>(v % base)};
 }
 
 inline i64 magnitude(i64 v) { return v < 0 ? -v : v; }
