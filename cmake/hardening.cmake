@@ -41,14 +41,15 @@ set(hardening_code_flags -fstack-protector-strong -fstack-clash-protection)
 set(hardening_link_flags -Wl,-z,relro -Wl,-z,now)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   list(APPEND hardening_code_flags -fcf-protection)
-  # The linker marks a program for indirect branch tracking and shadow stacks
+  # The linker marks a program for shadow stacks and indirect branch tracking
   # only when every object in it is marked. All of ours are; Debian 12's C
   # library start files (Scrt1.o, crti.o, crtn.o) are not, having been built
-  # without that option, so the mark is asked for outright. Their few
-  # instructions use the stack as the shadow stack expects; Linux does not
-  # track indirect branches in user space, and the C library acts on the
-  # shadow-stack mark alone.
-  list(APPEND hardening_link_flags -Wl,-z,ibt -Wl,-z,shstk)
+  # without that option. Their instructions use the stack as a shadow stack
+  # expects, so the shadow-stack mark is asked for outright. The indirect
+  # branch mark is not: crti.o's _init, which the loader calls indirectly, has
+  # no landing pad, and a system that tracked indirect branches would stop the
+  # program there.
+  list(APPEND hardening_link_flags -Wl,-z,shstk)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
   list(APPEND hardening_code_flags -mbranch-protection=standard)
 endif()

@@ -124,12 +124,24 @@ if(KIND STREQUAL "deb")
     fail("copyright is not in Debian's machine-readable format:\n${copyright}")
   endif()
   lint(lintian --fail-on error,warning --display-info ${archives})
-  # The platform's full hardening (devscripts' hardening-check). prime_factors
-  # makes no C library call that the library can check: its one candidate,
-  # fread, fills a buffer it is handed through a virtual call, whose size the
-  # compiler cannot see. So its Fortify line alone is not asked for.
-  lint(hardening-check ${root}/bin/make_prime_table)
-  lint(hardening-check --nofortify ${root}/bin/prime_factors)
+  # The platform's full hardening (devscripts' hardening-check), but for two
+  # lines. Control flow integrity needs the indirect-branch mark too, which
+  # no program linked with Debian 12's C start files can truly carry (they
+  # have no landing pads; docs/packaging.md). prime_factors makes no C library
+  # call that the library can check: its one candidate, fread, fills a buffer
+  # it is handed through a virtual call, whose size the compiler cannot see.
+  # So its Fortify line is not asked for either.
+  lint(hardening-check --nocfprotection ${root}/bin/make_prime_table)
+  lint(hardening-check --nocfprotection --nofortify ${root}/bin/prime_factors)
+  # What the programs do carry of it: landing pads and shadow-stack
+  # compatibility in every object, and the shadow-stack mark.
+  foreach(program make_prime_table prime_factors)
+    execute_process(COMMAND readelf -n ${root}/bin/${program}
+                    OUTPUT_VARIABLE notes RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT notes MATCHES "x86 feature: SHSTK")
+      fail("${program} is not marked for shadow stacks:\n${notes}")
+    endif()
+  endforeach()
 elseif(KIND STREQUAL "rpm")
   execute_process(COMMAND rpm2cpio ${archives}
                   COMMAND cpio -idm --quiet
