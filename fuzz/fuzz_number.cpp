@@ -2,7 +2,6 @@
 // from the input within the range it allows; every operation on any pairs of
 // limbs, against what it promises for any operands; then the text
 // constructor, extraction and insertion on the raw input bytes.
-#include <cmath>
 #include <compare>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "any_limbs.h"
 #include "big_num.h"
 #include "byte_source.h"
+#include "int64_reference.h"
 
 namespace {
 
@@ -76,13 +76,6 @@ big_num negative(std::int64_t v, std::uint8_t shape) {
     default:                 // (0, -v) from the integer constructor, where it fits
       return v <= 2147483647 ? big_num(static_cast<std::int32_t>(-v)) : x * big_num(-1);
   }
-}
-
-std::int64_t isqrt(std::int64_t n) {
-  auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
-  while (r * r > n) --r;
-  while ((r + 1) * (r + 1) <= n) ++r;
-  return r;
 }
 
 void check_construction(byte_source& in) {
@@ -199,7 +192,7 @@ void check_quotient_digit(byte_source& in) {
 
 void check_square_root(byte_source& in) {
   const std::int64_t n = in.upto(1000000000000000);
-  check_limbs("square_root", n, 0, square_root(limbs_of(n)), isqrt(n));
+  check_limbs("square_root", n, 0, square_root(limbs_of(n)), int64_reference::isqrt(n));
 }
 
 void check_digits(byte_source& in) {
