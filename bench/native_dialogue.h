@@ -74,6 +74,22 @@ inline std::uint64_t isqrt(std::uint64_t n) {
 
 enum class load_result { cannot_read, too_short, reaches_limit };
 
+// The table's rule for the character c that follows a run of digits whose
+// value is v: a tab or a line feed ends the field (a value of 2 or more is
+// kept; true once it reaches the limit), a carriage return is passed over, and
+// any other character counts as the digit 0.
+inline bool field_ends_at_limit(char c, std::uint64_t& v, std::uint64_t limit,
+                                std::vector<std::uint64_t>& values) {
+  if (c == '\t' || c == '\n') {
+    if (v >= 2) values.push_back(v);
+    if (v >= limit) return true;
+    v = 0;
+  } else if (c != '\r') {
+    v = append_digit(v, 0);
+  }
+  return false;
+}
+
 // Room in values for every prime below the limit (pi(x) < 1.26 x / ln x), so
 // the usual table never reallocates while it loads. The full table takes
 // about 16 MB; faulting that in 4 KiB pages costs more than parsing the file

@@ -70,14 +70,7 @@ load_result load_table(const char* file_name, std::uint64_t limit,
       }
       for (; is_digit(*p); ++p) v = append_digit(v, static_cast<std::uint64_t>(*p - '0'));
       if (p == end) break;  // the field goes on in the next block
-      const char c = *p++;
-      if (c == '\t' || c == '\n') {
-        if (v >= 2) values.push_back(v);
-        if (v >= limit) return load_result::reaches_limit;
-        v = 0;
-      } else if (c != '\r') {
-        v = append_digit(v, 0);
-      }
+      if (field_ends_at_limit(*p++, v, limit, values)) return load_result::reaches_limit;
     }
   }
   if (blocks.failed()) return load_result::cannot_read;

@@ -69,14 +69,7 @@ load_result load_table(const char* file_name, std::uint64_t limit,
         }
       }
       if (p == end) break;  // the sentinel: the field goes on in the next block
-      const char c = *p++;
-      if (c == '\t' || c == '\n') {
-        if (v >= 2) values.push_back(v);
-        if (v >= limit) return load_result::reaches_limit;
-        v = 0;
-      } else if (c != '\r') {
-        v = append_digit(v, 0);
-      }
+      if (field_ends_at_limit(*p++, v, limit, values)) return load_result::reaches_limit;
     }
     value = v;
   }
