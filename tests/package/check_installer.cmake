@@ -17,6 +17,7 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/shell_link.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/version_resource.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/worst_case.cmake)
 
 set(installer ${PACKAGES}/prime-factors-${VERSION}-win64.exe)
 if(NOT EXISTS ${installer})
@@ -93,17 +94,7 @@ execute_process(COMMAND ${WINE_RUN} ${prefix} ${target}
 if(NOT status EQUAL 0 OR NOT err STREQUAL "")
   fail("prime_factors.exe ended with status ${status}, standard error: ${err}")
 endif()
-file(WRITE ${WORK}/expected
-     "Questo programma scompone un numero N nei suoi fattori primi. \r\n\r\n"
-     "Inserisci il valore di N: I fattori primi di 999999999999989 sono: "
-     "999999999999989\r\n\r\n"
-     "Inserire un carattere e premere invio per terminare... ")
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/expected ${WORK}/out
-                RESULT_VARIABLE differ)
-if(differ)
-  file(READ ${WORK}/out got)
-  fail("prime_factors.exe from the shortcut answered: ${got}")
-endif()
+expect_worst_case_answer(${WORK}/out "\r\n" "prime_factors.exe from the shortcut")
 
 # The uninstaller's entry, which the uninstall must take away again.
 execute_process(COMMAND ${WINESERVER} -w)

@@ -264,15 +264,6 @@ if(LINE_END STREQUAL "CRLF")
 else()
   set(nl "\n")
 endif()
-file(WRITE ${WORK}/expected
-     "Questo programma scompone un numero N nei suoi fattori primi. ${nl}${nl}"
-     "Inserisci il valore di N: I fattori primi di 999999999999989 sono: "
-     "999999999999989${nl}${nl}"
-     "Inserire un carattere e premere invio per terminare... ")
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/expected ${WORK}/out
-                RESULT_VARIABLE differ)
-if(differ)
-  file(READ ${WORK}/out got)
-  fail("prime_factors answered: ${got}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/worst_case.cmake)
+expect_worst_case_answer(${WORK}/out "${nl}" prime_factors)
 file(REMOVE_RECURSE ${WORK})
