@@ -14,7 +14,7 @@ namespace {
 std::vector<big_num> extreme_pairs() {
   std::vector<big_num> pairs;
   for (const std::int32_t hi : any_limbs::extremes) {
-    for (const std::int32_t lo : any_limbs::extremes) pairs.push_back({hi, lo});
+    for (const std::int32_t lo : any_limbs::extremes) pairs.emplace_back(hi, lo);
   }
   return pairs;
 }

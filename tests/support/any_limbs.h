@@ -97,8 +97,8 @@ inline std::string check_pair(const big_num& a, const big_num& b) {
   // Comparison is the limb order, hi first.
   const auto limb_order = std::pair(a.hi, a.lo) <=> std::pair(b.hi, b.lo);
   r.expect((a <=> b) == limb_order, "<=>");
-  r.expect((a == b) == (limb_order == 0) && (a < b) == (limb_order < 0) &&
-               (a > b) == (limb_order > 0) && (a <= b) == (limb_order <= 0),
+  r.expect((a == b) == std::is_eq(limb_order) && (a < b) == std::is_lt(limb_order) &&
+               (a > b) == std::is_gt(limb_order) && (a <= b) == std::is_lteq(limb_order),
            "comparison");
 
   const big_num sum = a + b;
