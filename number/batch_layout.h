@@ -17,11 +17,12 @@ inline constexpr int batch_steps_max = 18;
 // number of digits D: the partial dividend the long division starts from,
 // and the digits it then brings down one at a time.
 struct batch_dividend {
-  std::int32_t head;   // the top D digits of n, below 10^8: the low limb of the first
-                       // partial dividend
-  std::int32_t steps;  // quotient digits per lane: the digits of n, less D, plus one
-  std::int32_t
-      digit[batch_steps_max];  // digit[s] is brought down before quotient digit s + 1
+  // The top D digits of n, below 10^8: the first partial dividend.
+  std::int32_t head;
+  // Quotient digits per lane: the digits of n, less D, plus one.
+  std::int32_t steps;
+  // digit[s] is brought down before quotient digit s + 1.
+  std::int32_t digit[batch_steps_max];
 };
 
 // What a batch leaves behind: every lane's remainder. Each is below its
