@@ -21,11 +21,9 @@ constexpr bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The table read as the loader reads it (table_blocks.h). Reading beats
-// mapping the file on the virtual machines this runs on: with the full table,
-// mapped (MAP_POPULATE) took 33.7 ms of processor time per run, mapped page by
-// page 35.5 ms, read 24.5 ms (medians of 9): each page mapped costs a trip to
-// the hypervisor.
+// The table read as the loader reads it (table_blocks.h), not mapped: on the
+// virtual machines this runs on each page mapped costs a trip to the
+// hypervisor (docs/performance.md has the figures).
 
 // The table as native_reference reads it: line 1 is a header, the other lines
 // hold tab-separated fields; CRs are dropped, any other byte that is no digit

@@ -11,8 +11,7 @@
 //
 // The word holds the first byte of the text in its lowest lane on every
 // machine: a big-endian machine's load swaps the bytes (on s390x one
-// load-reversed instruction, as cheap as a plain load), a little-endian one's
-// takes them as they are.
+// load-reversed instruction), a little-endian one's takes them as they are.
 namespace digit_run {
 
 static_assert(std::endian::native == std::endian::little ||

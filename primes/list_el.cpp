@@ -15,10 +15,9 @@ namespace {
 // Every block stays linked from `blocks`, so the elements a program keeps to
 // its end are never reported as leaked.
 //
-// Bringing in the memory of the blocks costs the loader more than anything but
-// the parsing when it is taken a 4 KiB page fault at a time, as plain memory
-// is, most of all on virtual machines. Each system therefore puts a block's
-// pages in place in as few steps as it allows (below).
+// Plain memory comes in a 4 KiB page fault at a time, each fault a trip into
+// the system, and a full list spans thousands of pages. Each system therefore
+// puts a block's pages in place in as few steps as it allows (below).
 constexpr std::size_t block_bytes = std::size_t{1} << 21;
 
 struct block {

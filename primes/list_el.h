@@ -7,8 +7,9 @@
 
 // One value of the prime table, in a singly linked list in file order.
 // Elements come from large blocks rather than one heap allocation each: a full
-// table holds about two million of them, so this halves the memory and most of
-// the loading time. The blocks stay reachable until the program ends.
+// table holds about two million of them, and the heap would add its own
+// header and rounding to each 16-byte element and an allocator call to each
+// value read. The blocks stay reachable until the program ends.
 struct list_el {
   big_num value;
   list_el* next = nullptr;

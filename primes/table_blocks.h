@@ -15,14 +15,13 @@ struct file_closer {
 // The table file read in blocks straight into our own buffer, each followed
 // by a NUL sentinel: a scan for digits stops there without testing for the
 // block's end at every byte. Eight bytes from any position up to the sentinel
-// are readable, for digit_run's word-at-a-time reads. 64 KiB blocks cost no
-// more to parse than 1 MiB ones, and a fresh process faults in a sixteenth of
-// the buffer's pages.
+// are readable, for digit_run's word-at-a-time reads. The blocks are 64 KiB:
+// large enough that the calls to read them are few, small enough that a fresh
+// process faults in few pages of buffer.
 //
-// Reading the table through a file mapping was slower, not faster, whether
-// mapped whole and released as it went or mapped up front: on virtual
-// machines each page mapped costs more than copying it. docs/performance.md
-// has the figures.
+// The table is read, not mapped: whether mapped whole and released as it went
+// or mapped up front, each page mapped costs the virtual machines this runs on
+// more than copying it. docs/performance.md has the measurements.
 class table_blocks {
  public:
   // Where the bytes come from: the table file, or in the tests a source that
