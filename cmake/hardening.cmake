@@ -4,12 +4,14 @@
 # Linux: the set that Debian's dpkg-buildflags gives with hardening=+all, with
 # the two additions of its later releases (stack clash protection and control
 # flow protection): canaries in every function with an array or an address
-# taken, probes for stacks that grow past a guard page, indirect branch
-# tracking (x86-64's CET; arm64's pointer authentication and branch targets),
-# checked forms of the C library's string and memory calls where the compiler
-# knows the buffer's size (level 3: sizes known only at run time too), format
-# strings checked, a position-independent program and its relocations read-only
-# after loading, every symbol bound at start.
+# taken, probes for stacks that grow past a guard page, control flow
+# protection (x86-64: CET's landing pads in the code and the program marked for
+# shadow stacks, though not for indirect branch tracking, see below; arm64:
+# signed return addresses and branch target marks), checked forms of the C
+# library's string and memory calls where the compiler knows the buffer's size
+# (level 3: sizes known only at run time too), format strings checked, a
+# position-independent program and its relocations read-only after loading,
+# every symbol bound at start.
 #
 # Windows: address space layout randomisation with 64-bit (high-entropy)
 # addresses, and no execution of data pages; binutils sets all three by
@@ -29,9 +31,9 @@ endif()
 include(CheckCXXCompilerFlag)
 # Position-independent programs: -fPIE for every object, static libraries
 # included, as they go into programs only. (CMake's own switch would build the
-# libraries with -fPIC, whose functions may be replaced at load time and so are
-# not inlined across the library: the loader's element allocation then costs
-# a call per prime.)
+# libraries with -fPIC, under which the compiler takes their functions as
+# replaceable at load time and does not inline them into their callers: the
+# loader's element allocation would stay a call; docs/packaging.md.)
 add_compile_options(-fPIE)
 add_link_options(-pie)
 
