@@ -168,7 +168,8 @@ class null_buffer : public std::streambuf {
 // Factoring with the full table loaded once: 999999999999989 is the largest
 // prime in range, so every list value is tried; 999997811598563 is
 // 31622741 * 31622743, two primes near the end of the table, so the list is
-// walked almost to its end twice and then, for the quotient 1, once more.
+// walked almost to its end twice, for n and for the quotient 31622743; the
+// quotient after that, 1, is not divided at all.
 void bm_print_factors(benchmark::State& state) {
   static list_el first{};
   static const int loaded = load_primes(table_path(), full_limit(), &first);
