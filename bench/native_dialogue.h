@@ -93,8 +93,8 @@ inline bool field_ends_at_limit(char c, std::uint64_t& v, std::uint64_t limit,
 // Room in values for every prime below the limit (pi(x) < 1.26 x / ln x), so
 // the usual table never reallocates while it loads. The full table takes
 // about 16 MB, thousands of 4 KiB pages that would each fault when first
-// touched, so where the kernel allows it the array's interior is
-// backed by 2 MiB pages. Only a hint: without it the results are the same,
+// touched, so where the kernel allows it the array's interior is backed by
+// 2 MiB pages. Only a hint: without it the results are the same,
 // just slower.
 inline void reserve_table(std::uint64_t limit, std::vector<std::uint64_t>& values) {
   const double x = static_cast<double>(limit) + 16.0;
