@@ -14,6 +14,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -244,8 +245,10 @@ TEST_P(batch, random_batches) {
 // slow per call) and then used for all.
 //
 // EDGE_DIVISOR_STRIDE=s (default 1, every divisor) takes only the divisors
-// 1, 1 + s, 1 + 2s, ... and those next to each power of ten, for the
-// sanitizer and emulator runs that sample.
+// 1, 1 + s, 1 + 2s, ... and those next to each power of ten. The sanitize
+// test preset and the linux-arm64 and linux-s390x ones (the portable kernel
+// under qemu) set s = 101: a step costs many times more there, and the whole
+// range would take minutes.
 
 // x - d * quotient_digit(x, d) for x = d * k + e, 0 <= x < 10 * d.
 constexpr std::int32_t remainder_near(std::int32_t d, int e) {
@@ -362,6 +365,17 @@ TEST_P(batch, one_digit_at_every_multiple_of_every_divisor) {
     if (testing::Test::HasFailure()) return;
   }
 }
+
+// A lane count is made only from a constant in 1 .. batch_lanes_max, so no
+// kernel a caller holds (print_factors's included) has a count that would
+// overflow the divisor array or the lane mask, or 0, which would never
+// advance through the list.
+template <int count>
+concept lane_count_can_be_made = requires { batch_lane_count::of<count>(); };
+static_assert(lane_count_can_be_made<1> && lane_count_can_be_made<batch_lanes_max>);
+static_assert(!lane_count_can_be_made<0> && !lane_count_can_be_made<batch_lanes_max + 1>);
+static_assert(!std::is_constructible_v<batch_lane_count, int>);
+static_assert(!std::is_assignable_v<batch_lane_count&, int>);
 
 TEST(batch_kernels, the_portable_kernel_is_always_there_and_last) {
   const auto built = built_batch_kernels();
