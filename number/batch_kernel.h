@@ -202,8 +202,8 @@ consteval step_sizes steps_of_the_upward_path() {
   step_sizes s{};
   int node = 0;
   int below = 0;  // the probe before, 0 at the start
-  for (int i = 0; i < bisection::probes_max; ++i) {
-    s.size[i] = tree[node].k - below;
+  for (int& size : s.size) {
+    size = tree[node].k - below;
     below = tree[node].k;
     node = tree[node].up;
   }

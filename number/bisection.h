@@ -59,7 +59,9 @@ namespace detail {
 // divisor does.
 consteval bool tree_follows_rule() {
   constexpr int d = 2;
-  bool met[sizeof tree / sizeof tree[0]] = {};
+  constexpr int nodes = sizeof tree / sizeof tree[0];
+  bool met[nodes] = {};
+  int met_count = 0;
   for (int x = 0; x < 10 * d; ++x) {
     int lower = 0;
     int upper = 10;
@@ -67,7 +69,10 @@ consteval bool tree_follows_rule() {
     int node = 0;
     for (int probes = 1;; ++probes) {
       if (tree[node].k != k) return false;
-      met[node] = true;
+      if (!met[node]) {
+        met[node] = true;
+        ++met_count;
+      }
       if (d * k <= x && x <= d * (k + 1)) break;  // done
       if (probes == probes_max) return false;
       if (d * (k + 1) < x) {
@@ -82,10 +87,7 @@ consteval bool tree_follows_rule() {
       if (node == 0) return false;  // a way out the tree says is ruled out
     }
   }
-  for (const bool m : met) {
-    if (!m) return false;
-  }
-  return true;
+  return met_count == nodes;
 }
 
 }  // namespace detail
