@@ -228,8 +228,8 @@ TEST_P(batch, random_batches) {
 
 // --- One quotient digit at every multiple of every divisor -----------------
 //
-// One step of a kernel (its `remainder`: the quotient digit its division
-// finds at every step, compiled from the same code) compares x with
+// One step of a kernel (its `remainder`, compiled from the same code as the
+// step its division takes for every quotient digit) compares x with
 // multiples of d only: a subtraction of d * s fits where x >= d * (t + s),
 // t the sizes subtracted before. Between two multiples,
 // d * k < x < d * (k + 1), every comparison comes out the same, so the step
@@ -241,8 +241,9 @@ TEST_P(batch, random_batches) {
 //
 // A step must leave x - d * quotient_digit(x, d). For x = d * k + e with e in
 // {-1, 0, 1} that is d - 1, 0 or 1 % d: the closed form remainder_near, held
-// to quotient_digit itself for a fixed sample of divisors (quotient_digit is
-// slow per call) and then used for all.
+// to quotient_digit itself for a fixed sample of divisors (every 9973rd and
+// those next to each power of ten; quotient_digit is slow per call) and then
+// used for all.
 //
 // EDGE_DIVISOR_STRIDE=s (default 1, every divisor) takes only the divisors
 // 1, 1 + s, 1 + 2s, ... and those next to each power of ten. The sanitize
