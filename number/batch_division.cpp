@@ -5,29 +5,42 @@
 
 namespace {
 
-struct kernel_list {
-  std::array<batch_kernel, 3> kernel{};
-  std::size_t count = 0;
+// Every kernel of this build, widest first. One more kernel is one more entry.
+constexpr batch_kernel built_kernels[] = {
+#if defined(BATCH_X86_KERNELS)
+    {"avx512", batch_lane_count::of<batch_avx512::lanes>(), batch_avx512::divide_lanes,
+     batch_avx512::remainder_lanes,
+     [] { return __builtin_cpu_supports("avx512f") != 0; }},
+    {"avx2", batch_lane_count::of<batch_avx2::lanes>(), batch_avx2::divide_lanes,
+     batch_avx2::remainder_lanes, [] { return __builtin_cpu_supports("avx2") != 0; }},
+#endif
+    {"plain", batch_lane_count::of<batch_plain::lanes>(), batch_plain::divide_lanes,
+     batch_plain::remainder_lanes, [] { return true; }},
+};
+constexpr std::size_t built_count = sizeof built_kernels / sizeof built_kernels[0];
 
-  void add(const batch_kernel& k) { kernel[count++] = k; }
+struct kernel_list {
+  std::array<batch_kernel, built_count> kernel{};
+  std::size_t count = 0;
 };
 
 kernel_list runnable_kernels() {
   kernel_list list;
-#if defined(BATCH_X86_KERNELS)
-  // The processor (and the system, which must save the wider registers) is
-  // asked once; a kernel it cannot run is never called.
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f"))
-    list.add({"avx512", batch_avx512::lanes, batch_avx512::divide_lanes});
-  if (__builtin_cpu_supports("avx2"))
-    list.add({"avx2", batch_avx2::lanes, batch_avx2::divide_lanes});
-#endif
-  list.add({"plain", batch_plain::lanes, batch_plain::divide_lanes});
+  for (const batch_kernel& k : built_batch_kernels()) {
+    if (k.runs_here()) list.kernel[list.count++] = k;
+  }
   return list;
 }
 
 }  // namespace
+
+std::span<const batch_kernel> built_batch_kernels() {
+#if defined(BATCH_X86_KERNELS)
+  // The processor's features are read before any runs_here asks about them.
+  __builtin_cpu_init();
+#endif
+  return built_kernels;
+}
 
 std::span<const batch_kernel> batch_kernels() {
   static const kernel_list list = runnable_kernels();

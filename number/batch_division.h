@@ -20,19 +20,18 @@
 //
 // How a step finds its digit. The partial dividend x (below 10 * d < 10^9)
 // and the multiples of a divisor d < 10^8 that it is compared with are below
-// 2^31, so each is one 32-bit lane value. The digit is found by the
-// bisection's own probes, in the form of subtractions (batch_kernel.h):
-// subtracting d * 5, d * 2, d and d from x, each only where it fits, asks the
-// probes of quotient_digit in turn and leaves the remainder, with no table of
-// multiples to choose from. Each subtraction is two vector instructions
-// (a subtraction, and an unsigned minimum that keeps it only where it did not
-// wrap), so a digit costs eight, and bringing the next digit down four. The
-// other way, comparing x with the nine multiples d * 1 .. d * 9 at once, needs
-// no chain of four: the nine comparisons are independent of one another. But
-// it needs nine subtractions and nine minimums, and with several packs of
-// lanes side by side the processor is kept busy by the other packs' chains
-// anyway: the work per digit, not its chain, sets the speed, and the
-// bisection measured faster on every kernel (docs/performance.md).
+// 2^31, so each is one 32-bit lane value. A step subtracts d * 5, d * 2, d and
+// d again from x, each only where it fits, with no early exit: the
+// bisection's decision tree (bisection.h) walked to a fixed depth of four,
+// each probe asked as one comparison (batch_kernel.h). What is left is the
+// remainder; no table of multiples is chosen from, and every lane runs the
+// same instructions. Each subtraction is a subtraction and a minimum that
+// keeps it only where it did not wrap. The other way, comparing x with the
+// nine multiples d * 1 .. d * 9 at once, has no chain of four dependent
+// steps, but makes nine subtractions where this makes four; with several
+// packs of lanes side by side the other packs' chains keep the processor busy
+// while one waits, so the work per digit is what counts
+// (docs/performance.md compares the two).
 //
 // A batch takes divisors of D digits (1 <= D <= 8), all in [10^(D-1), 10^D),
 // and a normal dividend with at least D digits. Every other division goes
@@ -40,20 +39,49 @@
 
 // --- Kernels -----------------------------------------------------------------
 
+// A kernel's lane count, 1 .. batch_lanes_max: the divisor array a batch
+// fills and the mask of the lanes that divide have room for that many. A
+// count is made from a constant, of<n>(), and one outside the range does not
+// compile, so no kernel can hold one.
+class batch_lane_count {
+ public:
+  constexpr batch_lane_count() noexcept = default;
+  template <int count>
+    requires(count >= 1 && count <= batch_lanes_max)
+  static constexpr batch_lane_count of() noexcept {
+    return batch_lane_count(count);
+  }
+  constexpr operator int() const noexcept { return count_; }
+
+ private:
+  constexpr explicit batch_lane_count(int count) noexcept : count_(count) {}
+  int count_ = 1;
+};
+
 // One implementation of the batched division for one instruction set.
 struct batch_kernel {
-  const char* name;  // "avx512", "avx2" or "plain"
-  int lanes;         // divisors per batch
+  const char* name;        // "avx512", "avx2" or "plain"
+  batch_lane_count lanes;  // divisors per batch
   // Divides n by divisor[0] .. divisor[lanes - 1] (each given by its low
   // limb; their high limbs are 0) and fills out with the remainders. Returns
   // the lanes whose remainder is 0, lane j as bit j. Requires every divisor to
   // have the digit count n was peeled for.
   std::uint64_t (*divide)(const batch_dividend& n, const std::int32_t* divisor,
                           batch_division& out);
+  // One quotient digit of that division in each lane: out[j] = x[j] - d * k
+  // for the largest digit k with d * k <= x[j], d = divisor[j]. Requires
+  // 1 <= d < 10^8 and 0 <= x[j] < 10 * d.
+  void (*remainder)(const std::int32_t* x, const std::int32_t* divisor,
+                    std::int32_t* out);
+  // Whether this processor, and the system, which must save its registers,
+  // can run it.
+  bool (*runs_here)();
 };
 
-// The kernels this processor can run, widest first; the plain one, portable
-// C++, is always there and always last.
+// Every kernel this build has, widest first, whether this processor runs it
+// or not; the plain one, portable C++, is always there and always last.
+std::span<const batch_kernel> built_batch_kernels();
+// Those of them this processor runs, in the same order.
 std::span<const batch_kernel> batch_kernels();
 // The widest of them, chosen once.
 const batch_kernel& best_batch_kernel();

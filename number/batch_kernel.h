@@ -1,10 +1,12 @@
 #pragma once
 
 // The batched long division written once, over a pack of 32-bit lanes, and
-// compiled by each kernel source for its own instruction set. Everything here
-// has internal linkage and the header includes nothing with out-of-line inline
-// functions: no function compiled for one instruction set can then stand in
-// for another's at link time.
+// compiled by each kernel source for its own instruction set. Everything
+// defined here has internal linkage, and what it includes has no function that
+// leaves code in an object file (bisection.h holds data and consteval
+// functions; the packs' operations are the compiler's own): no function
+// compiled for one instruction set can then stand in for another's at link
+// time.
 
 #include <cstddef>
 #include <cstdint>
@@ -89,7 +91,8 @@ template <class Pack>
 
 // x - c where c <= x, else x: when c > x the difference wraps, as an
 // unsigned number, to 2^31 or more, above x, so the unsigned minimum of the
-// two is the answer (pminud, two instructions in all).
+// two is the answer: a subtraction and a minimum, which instruction sets from
+// SSE4.1 on have for unsigned lanes.
 template <class Pack>
 [[gnu::always_inline]] inline Pack subtract_if_fits(const Pack& x,
                                                     const Pack& c) noexcept requires requires {
@@ -171,50 +174,157 @@ template <class Pack>
 // --- The division --------------------------------------------------------------
 
 // A quotient digit as subtractions: x - d * k for the largest digit k with
-// d * k <= x, given x < 10 * d, by subtracting d * 5, d * 2, d and d again,
-// each only where it fits. Each leaves x below the next bound: below d * 5,
+// d * k <= x, given 0 <= x < 10 * d. Step i subtracts d * digit_step.size[i]
+// from x where it fits, and nothing where it does not; the sizes are the
+// probes of the bisection's path that goes up at every probe (5, 7, 8, 9),
+// as differences: 5, 2, 1, 1.
+//
+// Why that finds the digit: a step of s takes x from below d * b to below
+// d * max(s, b - s), so the four take it from below d * 10 to below d * 5,
 // d * 3, d * 2 and at last d, the remainder; the digit is the sum of the
-// multiples subtracted. These are the bisection's own probes: subtracting
-// d * c from what is left of x after d * base compares x with d * (base + c),
-// so the subtractions ask 5, then 7 or 2, then 8, 6, 3 or 1, then 9 or 4
-// (elsewhere the last one cannot fit): the probes of bisection.h's table.
-inline constexpr int digit_step[4] = {5, 2, 1, 1};
-
-constexpr bool steps_ask_the_probes() {
-  using namespace bisection;
-  if (digit_step[0] != first_probe) return false;
-  for (int up1 = 0; up1 < 2; ++up1) {
-    const int base1 = up1 == 1 ? digit_step[0] : 0;
-    if (base1 + digit_step[1] != second_probe[up1]) return false;
-    for (int up2 = 0; up2 < 2; ++up2) {
-      const int base2 = base1 + (up2 == 1 ? digit_step[1] : 0);
-      if (base2 + digit_step[2] != third_probe[up1][up2]) return false;
-    }
-    // A fourth probe that can still go up follows a third that went up.
-    const int base3 = base1 + digit_step[1] + digit_step[2];
-    if (base3 + digit_step[3] != fourth_probe[up1][1]) return false;
-  }
-  return digit_step[0] + digit_step[1] + digit_step[2] + digit_step[3] == 9;
-}
-static_assert(steps_ask_the_probes(),
-              "a quotient digit's subtractions must ask the bisection's probes");
-
-// The multiples of each lane's divisor that the steps subtract.
-template <class Pack>
-struct multiples {
-  Pack d1;
-  Pack d2;
-  Pack d5;
+// sizes subtracted.
+//
+// How it relates to the bisection: after subtracting d * t in all, a step of
+// s fits where x >= d * (t + s), so the steps ask whether x >= d * 5, then
+// d * 7 or d * 2, then d * 8, 6, 3 or 1, then d * 9, d * 4 or a test asked
+// before: the bisection's decision tree (bisection.h), each probe asked as one
+// comparison where a probe that is done goes on as one that went up, walked to
+// a fixed depth of four with no early exit. On 6 of its 8 paths the fourth
+// step repeats a test already decided (only 9 and 4 are new there); stopping
+// early would take a branch per lane where every lane now runs the same
+// instructions.
+struct step_sizes {
+  int size[bisection::probes_max];
 };
 
+consteval step_sizes steps_of_the_upward_path() {
+  using bisection::tree;
+  step_sizes s{};
+  int node = 0;
+  int below = 0;  // the probe before, 0 at the start
+  for (int& size : s.size) {
+    size = tree[node].k - below;
+    below = tree[node].k;
+    node = tree[node].up;
+  }
+  return s;
+}
+
+inline constexpr step_sizes digit_step = steps_of_the_upward_path();
+
+// Whether the steps leave x below d for every x below d * 10, and every probe
+// of the tree is the test the steps make where they reach it: t + s, with t
+// the sum of the sizes subtracted on the way (a probe that went up being one
+// that fit) and s the step's size; or t itself at a probe that is always done
+// (0, after 5, 2 and 1 went down), where the step repeats a decided test.
+consteval bool steps_walk_the_tree() {
+  int bound = 10;
+  for (const int s : digit_step.size) {
+    if (s < 1) return false;
+    bound = s > bound - s ? s : bound - s;
+  }
+  if (bound != 1) return false;
+
+  struct place {
+    int node;
+    int depth;
+    int subtracted;
+  };
+  place todo[sizeof bisection::tree / sizeof bisection::tree[0]] = {};
+  int count = 1;
+  while (count > 0) {
+    const place p = todo[--count];
+    const bisection::probe_node& n = bisection::tree[p.node];
+    if (p.depth >= bisection::probes_max) return false;
+    const int asked = p.subtracted + digit_step.size[p.depth];
+    const bool leaf = n.down == 0 && n.up == 0;
+    if (n.k != asked && !(leaf && n.k == p.subtracted)) return false;
+    if (n.down != 0) todo[count++] = {n.down, p.depth + 1, p.subtracted};
+    if (n.up != 0) todo[count++] = {n.up, p.depth + 1, asked};
+  }
+  return true;
+}
+static_assert(
+    steps_walk_the_tree(),
+    "a quotient digit's subtractions must find the digit by the bisection's probes");
+
+// d * c for a constant c >= 1, in additions.
+template <int c, class Pack>
+[[gnu::always_inline]] inline Pack times(const Pack& d) noexcept {
+  static_assert(c >= 1);
+  if constexpr (c == 1) {
+    return d;
+  } else if constexpr (c % 2 == 0) {
+    const Pack half = times<c / 2>(d);
+    return half + half;
+  } else {
+    return times<c - 1>(d) + d;
+  }
+}
+
+// The multiples of the divisor the steps subtract, each made and held once
+// however many steps subtract it, as the packs of the wider kernels already
+// fill the registers: slot s holds d * size[s], and step i subtracts slot[i].
+struct multiple_slots {
+  int count;
+  int size[bisection::probes_max];
+  int slot[bisection::probes_max];
+};
+
+consteval multiple_slots slots_of_the_steps() {
+  multiple_slots m{};
+  for (int i = 0; i < bisection::probes_max; ++i) {
+    int s = 0;
+    while (s < m.count && m.size[s] != digit_step.size[i]) ++s;
+    if (s == m.count) m.size[m.count++] = digit_step.size[i];
+    m.slot[i] = s;
+  }
+  return m;
+}
+
+inline constexpr multiple_slots slots = slots_of_the_steps();
+
 template <class Pack>
-[[gnu::always_inline]] inline Pack remainder_of(Pack x, const multiples<Pack>& m) noexcept {
-  static_assert(digit_step[0] == 5 && digit_step[1] == 2 && digit_step[2] == 1 &&
-                digit_step[3] == 1);
-  x = subtract_if_fits(x, m.d5);
-  x = subtract_if_fits(x, m.d2);
-  x = subtract_if_fits(x, m.d1);
-  return subtract_if_fits(x, m.d1);
+struct multiples {
+  Pack of_slot[static_cast<std::size_t>(slots.count)];
+};
+
+template <class Pack, int s = 0>
+[[gnu::always_inline]] inline void fill_multiples(multiples<Pack>& m,
+                                                  const Pack& d) noexcept {
+  if constexpr (s < slots.count) {
+    m.of_slot[s] = times<slots.size[s]>(d);
+    fill_multiples<Pack, s + 1>(m, d);
+  }
+}
+
+template <class Pack>
+[[gnu::always_inline]] inline multiples<Pack> multiples_of(const Pack& d) noexcept {
+  multiples<Pack> m;
+  fill_multiples(m, d);
+  return m;
+}
+
+// One quotient digit: the steps from `step` on, in order.
+template <class Pack, int step = 0>
+[[gnu::always_inline]] inline Pack remainder_of(Pack x,
+                                                const multiples<Pack>& m) noexcept {
+  if constexpr (step == bisection::probes_max) {
+    return x;
+  } else {
+    x = subtract_if_fits(x, m.of_slot[slots.slot[step]]);
+    return remainder_of<Pack, step + 1>(x, m);
+  }
+}
+
+// One quotient digit in every lane: out[j] = x[j] - d * k for the largest
+// digit k with d * k <= x[j], d = divisor[j]. Requires 1 <= d < 10^8 and
+// 0 <= x[j] < 10 * d.
+template <class Pack>
+[[gnu::always_inline]] inline void remainder_lanes(const std::int32_t* x,
+                                                   const std::int32_t* divisor,
+                                                   std::int32_t* out) noexcept {
+  store(out, remainder_of(load<Pack>(x), multiples_of(load<Pack>(divisor))));
 }
 
 // n divided by divisor[0 .. lanes) side by side; out gets the remainders, and
@@ -232,10 +342,7 @@ template <class Pack>
                                                          batch_division& out) noexcept {
   constexpr int lanes = sizeof(Pack) / 4;
   static_assert(lanes <= batch_lanes_max);
-  multiples<Pack> m;
-  m.d1 = load<Pack>(divisor);
-  m.d2 = m.d1 + m.d1;
-  m.d5 = m.d2 + m.d2 + m.d1;
+  const multiples<Pack> m = multiples_of(load<Pack>(divisor));
 
   Pack r = remainder_of(splat<Pack>(n.head), m);
   for (int s = 0; s + 1 < n.steps; ++s) {

@@ -33,19 +33,26 @@ struct alignas(64) batch_division {
 
 // The kernels' entry points, one per instruction set, each with the lanes it
 // divides side by side (batch_division.h says what they do); only those the
-// build compiles exist.
+// build compiles exist. remainder_lanes is one quotient digit of the division,
+// lane by lane, for tests.
 namespace batch_plain {
 inline constexpr int lanes = 32;
 std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
                            batch_division& out) noexcept;
+void remainder_lanes(const std::int32_t* x, const std::int32_t* divisor,
+                     std::int32_t* out) noexcept;
 }
 namespace batch_avx2 {
 inline constexpr int lanes = 64;
 std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
                            batch_division& out) noexcept;
+void remainder_lanes(const std::int32_t* x, const std::int32_t* divisor,
+                     std::int32_t* out) noexcept;
 }
 namespace batch_avx512 {
 inline constexpr int lanes = 64;
 std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
                            batch_division& out) noexcept;
+void remainder_lanes(const std::int32_t* x, const std::int32_t* divisor,
+                     std::int32_t* out) noexcept;
 }

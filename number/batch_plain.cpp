@@ -4,10 +4,18 @@
 // array on Advanced SIMD or SSE2), so it needs no kernel of its own there.
 #include "batch_kernel.h"
 
+namespace {
+using pack = twin<twin<lane_array<8>>>;
+static_assert(sizeof(pack) / 4 == batch_plain::lanes);
+}  // namespace
+
 std::uint64_t batch_plain::divide_lanes(const batch_dividend& n,
                                         const std::int32_t* divisor,
                                         batch_division& out) noexcept {
-  using pack = twin<twin<lane_array<8>>>;
-  static_assert(sizeof(pack) / 4 == lanes);
   return ::divide_lanes<pack>(n, divisor, out);
+}
+
+void batch_plain::remainder_lanes(const std::int32_t* x, const std::int32_t* divisor,
+                                  std::int32_t* out) noexcept {
+  ::remainder_lanes<pack>(x, divisor, out);
 }

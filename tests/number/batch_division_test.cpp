@@ -1,16 +1,21 @@
-// The batched division against divide, lane by lane, for every kernel this
-// processor runs (the portable one included): each lane's remainder must be
-// divide's, and the lanes reported as dividing exactly those whose remainder
-// is 0. The seed of the randomized cases is fixed and printed on failure.
+// The batched division against divide, lane by lane, for every kernel of the
+// build (the portable one included; one the processor cannot run is reported
+// as skipped, by name): each lane's remainder must be divide's, and the lanes
+// reported as dividing exactly those whose remainder is 0. One quotient digit
+// of each kernel is checked at every multiple of every divisor. The seed of
+// the randomized cases is fixed and printed on failure.
 #include "batch_division.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "big_num.h"
@@ -69,9 +74,16 @@ void PrintTo(const batch_kernel& k, std::ostream* os) {
 
 namespace {
 
-class batch : public testing::TestWithParam<batch_kernel> {};
+class batch : public testing::TestWithParam<batch_kernel> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().runs_here()) {
+      GTEST_SKIP() << "kernel " << GetParam().name << ": this processor cannot run it";
+    }
+  }
+};
 
-INSTANTIATE_TEST_SUITE_P(kernels, batch, testing::ValuesIn(batch_kernels()),
+INSTANTIATE_TEST_SUITE_P(kernels, batch, testing::ValuesIn(built_batch_kernels()),
                          [](const testing::TestParamInfo<batch_kernel>& param) {
                            return std::string(param.param.name);
                          });
@@ -214,15 +226,175 @@ TEST_P(batch, random_batches) {
   }
 }
 
+// --- One quotient digit at every multiple of every divisor -----------------
+//
+// One step of a kernel (its `remainder`, compiled from the same code as the
+// step its division takes for every quotient digit) compares x with
+// multiples of d only: a subtraction of d * s fits where x >= d * (t + s),
+// t the sizes subtracted before. Between two multiples,
+// d * k < x < d * (k + 1), every comparison comes out the same, so the step
+// subtracts the same multiple c of d from each such x and leaves x - c,
+// linear in x; right at one of them, c is d * k and the step is right at all
+// of them. So a step right at every multiple d * k and at the x either side
+// of it (0 <= k <= 10, 0 <= x < 10 * d) is right for every x of d. Those x are
+// checked for every divisor 1 .. 10^8 - 1, lanes side by side.
+//
+// A step must leave x - d * quotient_digit(x, d). For x = d * k + e with e in
+// {-1, 0, 1} that is d - 1, 0 or 1 % d: the closed form remainder_near, held
+// to quotient_digit itself for a fixed sample of divisors (every 9973rd and
+// those next to each power of ten; quotient_digit is slow per call) and then
+// used for all.
+//
+// EDGE_DIVISOR_STRIDE=s (default 1, every divisor) takes only the divisors
+// 1, 1 + s, 1 + 2s, ... and those next to each power of ten. The sanitize
+// test preset and the linux-arm64 and linux-s390x ones (the portable kernel
+// under qemu) set s = 101: a step costs many times more there, and the whole
+// range would take minutes.
+
+// x - d * quotient_digit(x, d) for x = d * k + e, 0 <= x < 10 * d.
+constexpr std::int32_t remainder_near(std::int32_t d, int e) {
+  if (e < 0) return d - 1;
+  return e == 0 ? 0 : 1 % d;
+}
+
+// Calls f(k, e) for every x = d * k + e of the edge test.
+template <class F>
+void for_each_near_multiple(F f) {
+  for (int k = 0; k <= 10; ++k) {
+    for (int e = -1; e <= 1; ++e) {
+      if ((k == 0 && e < 0) || (k == 10 && e >= 0)) continue;  // x < 0 or x >= 10 * d
+      f(k, e);
+    }
+  }
+}
+
+std::int32_t edge_divisor_stride() {
+  const char* text = std::getenv("EDGE_DIVISOR_STRIDE");
+  if (text == nullptr) return 1;
+  const long stride = std::strtol(text, nullptr, 10);
+  return stride >= 1 && stride < big_base ? static_cast<std::int32_t>(stride) : 1;
+}
+
+// The divisors 1 .. 10^8 - 1 the edge test takes with a stride: those next to
+// each power of ten first (when the stride leaves any out), then 1, 1 + stride,
+// 1 + 2 * stride, ...; 0 after the last.
+class edge_divisors {
+ public:
+  explicit edge_divisors(std::int32_t stride) : stride_(stride) {
+    if (stride == 1) return;
+    for (int j = 0; j <= 8; ++j) {
+      for (const i64 d : {pow10(j) - 1, pow10(j), pow10(j) + 1}) {
+        if (d >= 1 && d < big_base) near_power_.push_back(static_cast<std::int32_t>(d));
+      }
+    }
+  }
+
+  std::int32_t next() {
+    if (next_power_ < near_power_.size()) return near_power_[next_power_++];
+    if (next_ >= big_base) return 0;
+    return std::exchange(next_, next_ + stride_);
+  }
+
+ private:
+  std::int32_t stride_;
+  std::int32_t next_ = 1;
+  std::vector<std::int32_t> near_power_;
+  std::size_t next_power_ = 0;
+};
+
+TEST(edge_divisors, the_closed_form_is_quotient_digits) {
+  edge_divisors sample(9973);
+  for (std::int32_t d = sample.next(); d != 0; d = sample.next()) {
+    for_each_near_multiple([d](int k, int e) {
+      const i64 x = i64{d} * k + e;
+      if (x >= i64{d} * 10) return;  // 9 * 1 + 1
+      big_num r;
+      quotient_digit(normal(x), d, r);
+      ASSERT_EQ(r, big_num(remainder_near(d, e))) << "x = " << x << ", d = " << d;
+    });
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+TEST_P(batch, one_digit_at_every_multiple_of_every_divisor) {
+  const batch_kernel& kernel = GetParam();
+  const int lanes = kernel.lanes;
+  // The divisors go batch_lanes_max at a time, a whole number of the kernel's
+  // calls: loops of a constant count, which the compiler makes vector code of.
+  constexpr int width = batch_lanes_max;
+  ASSERT_EQ(width % lanes, 0) << "lanes " << lanes;
+  const std::int32_t stride = edge_divisor_stride();
+  RecordProperty("divisor_stride", stride);
+  edge_divisors divisors(stride);
+  std::int32_t d[width];
+  std::int32_t largest[width];   // 10 * d - 1, the largest x
+  std::int32_t near[3][width];   // remainder_near(d, e), by e + 1
+  std::int32_t multiple[width];  // d * k
+  std::int32_t x[width];
+  std::int32_t left[width];
+  for (bool more = true; more;) {
+    int filled = 0;
+    while (filled < width && (d[filled] = divisors.next()) != 0) ++filled;
+    if (filled == 0) return;
+    more = filled == width;
+    for (int j = filled; j < width; ++j) d[j] = d[0];  // the last batch padded
+    for (int j = 0; j < width; ++j) {
+      largest[j] = 10 * d[j] - 1;
+      for (int e = -1; e <= 1; ++e) near[e + 1][j] = remainder_near(d[j], e);
+      multiple[j] = 0;
+    }
+    int k_before = 0;
+    for_each_near_multiple([&](int k, int e) {
+      if (k != k_before) {
+        for (int j = 0; j < width; ++j) multiple[j] += d[j];
+        k_before = k;
+      }
+      // d = 1 has x = 9 * 1 + 1 = 10 * d, out of range: it takes 9 instead,
+      // with the same remainder 0.
+      for (int j = 0; j < width; ++j) x[j] = std::min(multiple[j] + e, largest[j]);
+      for (int at = 0; at < width; at += lanes) {
+        kernel.remainder(x + at, d + at, left + at);
+      }
+      const std::int32_t* want = near[e + 1];
+      std::int32_t wrong = 0;
+      for (int j = 0; j < width; ++j) wrong |= left[j] ^ want[j];
+      if (wrong == 0) return;
+      for (int j = 0; j < width; ++j) {
+        ASSERT_EQ(left[j], want[j]) << "x = " << x[j] << ", d = " << d[j];
+      }
+    });
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+// A lane count is made only from a constant in 1 .. batch_lanes_max, so no
+// kernel a caller holds (print_factors's included) has a count that would
+// overflow the divisor array or the lane mask, or 0, which would never
+// advance through the list.
+template <int count>
+concept lane_count_can_be_made = requires { batch_lane_count::of<count>(); };
+static_assert(lane_count_can_be_made<1> && lane_count_can_be_made<batch_lanes_max>);
+static_assert(!lane_count_can_be_made<0> && !lane_count_can_be_made<batch_lanes_max + 1>);
+static_assert(!std::is_constructible_v<batch_lane_count, int>);
+static_assert(!std::is_assignable_v<batch_lane_count&, int>);
+
 TEST(batch_kernels, the_portable_kernel_is_always_there_and_last) {
+  const auto built = built_batch_kernels();
+  ASSERT_FALSE(built.empty());
+  EXPECT_STREQ(built.back().name, "plain");
+  EXPECT_TRUE(built.back().runs_here());
+
+  // The runnable ones, in the build's order.
   const auto kernels = batch_kernels();
   ASSERT_FALSE(kernels.empty());
-  EXPECT_STREQ(kernels.back().name, "plain");
   EXPECT_EQ(&best_batch_kernel(), &kernels.front());
-  for (const batch_kernel& k : kernels) {
-    EXPECT_GE(k.lanes, 1);
-    EXPECT_LE(k.lanes, batch_lanes_max);
+  std::vector<std::string> want;
+  for (const batch_kernel& k : built) {
+    if (k.runs_here()) want.emplace_back(k.name);
   }
+  std::vector<std::string> got;
+  for (const batch_kernel& k : kernels) got.emplace_back(k.name);
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace
