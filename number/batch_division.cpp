@@ -6,7 +6,7 @@
 namespace {
 
 struct kernel_list {
-  std::array<batch_kernel, 3> kernel{};
+  std::array<batch_kernel, 4> kernel{};
   std::size_t count = 0;
 
   void add(const batch_kernel& k) { kernel[count++] = k; }
@@ -22,6 +22,11 @@ kernel_list runnable_kernels() {
     list.add({"avx512", batch_avx512::lanes, batch_avx512::divide_lanes});
   if (__builtin_cpu_supports("avx2"))
     list.add({"avx2", batch_avx2::lanes, batch_avx2::divide_lanes});
+#endif
+#if defined(__wasm_simd128__)
+  // A WebAssembly engine without SIMD128 refuses the whole module when it
+  // loads it: one that runs this code has it.
+  list.add({"simd128", batch_simd128::lanes, batch_simd128::divide_lanes});
 #endif
   list.add({"plain", batch_plain::lanes, batch_plain::divide_lanes});
   return list;

@@ -49,3 +49,8 @@ inline constexpr int lanes = 64;
 std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
                            batch_division& out) noexcept;
 }
+namespace batch_simd128 {
+inline constexpr int lanes = 32;
+std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
+                           batch_division& out) noexcept;
+}
