@@ -27,7 +27,8 @@ std::vector<u64> odd_primes_up_to(u64 limit) {
   for (u64 n = 3; n <= limit; n += 2) {
     if (composite[static_cast<std::size_t>(n)]) continue;
     primes.push_back(n);
-    for (u64 m = n * n; m <= limit; m += 2 * n) composite[static_cast<std::size_t>(m)] = true;
+    for (u64 m = n * n; m <= limit; m += 2 * n)
+      composite[static_cast<std::size_t>(m)] = true;
   }
   return primes;
 }

@@ -99,7 +99,8 @@ inline std::string check_pair(const big_num& a, const big_num& b) {
   r.expect((a <=> b) == limb_order, "<=>");
   // Named orderings, not 0: Emscripten's libc++ has no std::is_eq and its kin.
   using order = std::strong_ordering;
-  r.expect((a == b) == (limb_order == order::equal) && (a < b) == (limb_order == order::less) &&
+  r.expect((a == b) == (limb_order == order::equal) &&
+               (a < b) == (limb_order == order::less) &&
                (a > b) == (limb_order == order::greater) &&
                (a <= b) == (limb_order != order::greater),
            "comparison");
