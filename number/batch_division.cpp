@@ -14,6 +14,12 @@ constexpr batch_kernel built_kernels[] = {
     {"avx2", batch_lane_count::of<batch_avx2::lanes>(), batch_avx2::divide_lanes,
      batch_avx2::remainder_lanes, [] { return __builtin_cpu_supports("avx2") != 0; }},
 #endif
+#if defined(__wasm_simd128__)
+    // A WebAssembly engine without SIMD128 refuses the whole module when it
+    // loads it: one that runs this code has it.
+    {"simd128", batch_lane_count::of<batch_simd128::lanes>(), batch_simd128::divide_lanes,
+     batch_simd128::remainder_lanes, [] { return true; }},
+#endif
     {"plain", batch_lane_count::of<batch_plain::lanes>(), batch_plain::divide_lanes,
      batch_plain::remainder_lanes, [] { return true; }},
 };

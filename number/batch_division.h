@@ -60,7 +60,7 @@ class batch_lane_count {
 
 // One implementation of the batched division for one instruction set.
 struct batch_kernel {
-  const char* name;        // "avx512", "avx2" or "plain"
+  const char* name;        // "avx512", "avx2", "simd128" or "plain"
   batch_lane_count lanes;  // divisors per batch
   // Divides n by divisor[0] .. divisor[lanes - 1] (each given by its low
   // limb; their high limbs are 0) and fills out with the remainders. Returns

@@ -56,3 +56,10 @@ std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
 void remainder_lanes(const std::int32_t* x, const std::int32_t* divisor,
                      std::int32_t* out) noexcept;
 }
+namespace batch_simd128 {
+inline constexpr int lanes = 32;
+std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
+                           batch_division& out) noexcept;
+void remainder_lanes(const std::int32_t* x, const std::int32_t* divisor,
+                     std::int32_t* out) noexcept;
+}

@@ -1,6 +1,8 @@
 #include "sieve.h"
 
 #include <cmath>
+#include <limits>
+#include <new>
 #include <utility>
 
 namespace prime_table {
@@ -17,11 +19,16 @@ u64 isqrt(u64 n) {
 std::vector<u64> odd_primes_up_to(u64 limit) {
   std::vector<u64> primes;
   if (limit < 3) return primes;
-  std::vector<bool> composite(limit + 1);
+  // One flag per number through limit, each indexed by the number itself: a
+  // limit the address space cannot index is as far out of reach as the
+  // memory for it. The numbers stay 64-bit, as n * n may not fit in size_t.
+  if (limit >= std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+  std::vector<bool> composite(static_cast<std::size_t>(limit) + 1);
   for (u64 n = 3; n <= limit; n += 2) {
-    if (composite[n]) continue;
+    if (composite[static_cast<std::size_t>(n)]) continue;
     primes.push_back(n);
-    for (u64 m = n * n; m <= limit; m += 2 * n) composite[m] = true;
+    for (u64 m = n * n; m <= limit; m += 2 * n)
+      composite[static_cast<std::size_t>(m)] = true;
   }
   return primes;
 }

@@ -102,9 +102,13 @@ TEST_F(prime_factors_under_faults, malloc_failing_at_random) {
 }
 
 TEST(prime_factors_under_memory_limit, a_table_that_never_reaches_the_limit) {
-  if (!PLAIN_BUILD) GTEST_SKIP() << "a sanitized build does not run under a memory limit";
+  if (!MEMORY_LIMIT_RUNS) {
+    GTEST_SKIP() << "a sanitized or cross build does not run under a memory limit";
+  }
   // Sixteen million values of 2, none of which reaches the limit for 10^15:
-  // the loader would keep them all, 256 MB of list for a 32 MB file.
+  // the loader would keep them all, 256 MB of list for a 32 MB file. Under
+  // Node the limit is the one the program was linked with, and the address
+  // space limit asked for here does not apply.
   const scratch_folder dir("memory_limit");
   {
     std::ofstream table(dir.path() / "numeriPrimi.txt", std::ios::binary);

@@ -95,10 +95,14 @@ inline std::string check_pair(const big_num& a, const big_num& b) {
   const i64 d = value_of(b);
 
   // Comparison is the limb order, hi first.
-  const auto limb_order = std::pair(a.hi, a.lo) <=> std::pair(b.hi, b.lo);
+  const auto limb_order = a.hi != b.hi ? a.hi <=> b.hi : a.lo <=> b.lo;
   r.expect((a <=> b) == limb_order, "<=>");
-  r.expect((a == b) == std::is_eq(limb_order) && (a < b) == std::is_lt(limb_order) &&
-               (a > b) == std::is_gt(limb_order) && (a <= b) == std::is_lteq(limb_order),
+  // Named orderings, not 0: Emscripten's libc++ has no std::is_eq and its kin.
+  using order = std::strong_ordering;
+  r.expect((a == b) == (limb_order == order::equal) &&
+               (a < b) == (limb_order == order::less) &&
+               (a > b) == (limb_order == order::greater) &&
+               (a <= b) == (limb_order != order::greater),
            "comparison");
 
   const big_num sum = a + b;

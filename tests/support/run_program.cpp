@@ -1,5 +1,6 @@
 #include "run_program.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -50,14 +51,32 @@ class stream_files {
   fs::path folder_;
 };
 
+// A cross build's programs run under the emulator that runs the tests
+// (qemu-user, or Node for WebAssembly), its command given as PROGRAM_EMULATOR
+// with | between words; a native build's run as they are.
+std::vector<std::string> emulator_words() {
+  std::vector<std::string> words;
+#if defined(PROGRAM_EMULATOR)
+  std::string_view rest = PROGRAM_EMULATOR;
+  while (!rest.empty()) {
+    const std::size_t bar = std::min(rest.find('|'), rest.size());
+    words.emplace_back(rest.substr(0, bar));
+    rest.remove_prefix(std::min(bar + 1, rest.size()));
+  }
+#endif
+  return words;
+}
+
 }  // namespace
 }  // namespace test_support
 
-// Each system's half: process_id, console_text and start_and_wait, which
+// Each system's half: process_id, console_line_end and start_and_wait, which
 // starts the program with its streams on the given files and returns its exit
 // status.
 #if defined(_WIN32)
 #include "run_program_windows.inc"
+#elif defined(__EMSCRIPTEN__)
+#include "run_program_node.inc"
 #else
 #include "run_program_posix.inc"
 #endif
@@ -67,17 +86,19 @@ namespace test_support {
 run_result run_program(const run_request& request) {
   const stream_files files;
   if (request.input_as == input_kind::text) write_all(files.in(), request.input);
-  run_result result;
-  if (request.launcher.empty()) {
-    result.exit_status = start_and_wait(request, files.in(), files.out(), files.err());
-  } else {
-    run_request launched = request;
-    launched.program = request.launcher.front();
-    launched.args.assign(request.launcher.begin() + 1, request.launcher.end());
+  // The emulator's words, then the launcher's, then the program's path and
+  // its arguments.
+  std::vector<std::string> launcher = emulator_words();
+  launcher.insert(launcher.end(), request.launcher.begin(), request.launcher.end());
+  run_request launched = request;
+  if (!launcher.empty()) {
+    launched.program = launcher.front();
+    launched.args.assign(launcher.begin() + 1, launcher.end());
     launched.args.push_back(fs::absolute(request.program).string());
     launched.args.insert(launched.args.end(), request.args.begin(), request.args.end());
-    result.exit_status = start_and_wait(launched, files.in(), files.out(), files.err());
   }
+  run_result result;
+  result.exit_status = start_and_wait(launched, files.in(), files.out(), files.err());
   result.out = read_all(files.out());
   result.err = read_all(files.err());
   return result;

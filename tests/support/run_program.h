@@ -3,8 +3,8 @@
 // Runs a program as a child process, the way a user would from a console: in
 // a working folder of its own, with a given standard input, its standard
 // output and standard error captured apart. The same on POSIX systems and on
-// Windows; each system's half is in run_program_posix.inc and
-// run_program_windows.inc.
+// Windows, and for a WebAssembly build under Node; each system's half is in
+// run_program_posix.inc, run_program_windows.inc and run_program_node.inc.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +31,8 @@ struct run_request {
   // (SIGXFSZ ignored, so that a write past it fails with EFBIG).
   std::optional<std::uint64_t> file_size_limit{};
   // POSIX only: RLIMIT_AS for the child, to make its allocations fail once
-  // its address space reaches the limit.
+  // its address space reaches the limit. Not under Node, where a WebAssembly
+  // program's memory has the bound it was linked with.
   std::optional<std::uint64_t> address_space_limit{};
   // A launcher the program runs under, with its arguments before the
   // program's path (fiu-run and its options, say); none when empty.

@@ -185,11 +185,15 @@ TEST(output_file, failed_write_exits_1_and_leaves_the_older_table) {
 }
 
 // A named pipe on POSIX systems; on Windows the null device, which every
-// folder seems to hold.
+// folder seems to hold; under Node the null device too, as a WebAssembly
+// program's mkfifo makes no pipe on the machine's file system.
 TEST(output_file, refuses_a_target_that_is_not_a_regular_file) {
   scratch folder;
 #if defined(_WIN32)
   const std::string device = "NUL";
+  const std::vector<std::string> left;
+#elif defined(__EMSCRIPTEN__)
+  const std::string device = "/dev/null";
   const std::vector<std::string> left;
 #else
   const std::string device = "pipe";

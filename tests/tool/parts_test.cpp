@@ -170,6 +170,9 @@ TEST_F(replacement, refuses_a_folder_and_a_missing_folder) {
   EXPECT_EQ(entries(), std::vector<std::string>{"numeriPrimi.txt"});
 }
 
+// A death test needs a process of its own to interrupt, which a WebAssembly
+// program does not have (GoogleTest has no death tests there).
+#if GTEST_HAS_DEATH_TEST
 // Exit status of a process that went on after its interrupt.
 constexpr int not_interrupted = 99;
 
@@ -215,6 +218,7 @@ TEST_F(replacement, an_interrupt_removes_the_temporary_file) {
   EXPECT_EQ(read_file(target_), older);
   EXPECT_EQ(entries(), std::vector<std::string>{"numeriPrimi.txt"});
 }
+#endif
 
 }  // namespace
 }  // namespace tool_test
