@@ -82,6 +82,6 @@ class table_blocks {
   static constexpr std::size_t tail = 8;  // readable bytes from the sentinel on
   file_source file_;
   source* source_;
-  std::unique_ptr<char[]> buffer_ =
-      std::make_unique_for_overwrite<char[]>(buffer_size + tail);
+  // Left uninitialised: every byte is written before it is read.
+  std::unique_ptr<char[]> buffer_{new char[buffer_size + tail]};
 };

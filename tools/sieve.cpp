@@ -17,11 +17,12 @@ u64 isqrt(u64 n) {
 std::vector<u64> odd_primes_up_to(u64 limit) {
   std::vector<u64> primes;
   if (limit < 3) return primes;
-  std::vector<bool> composite(limit + 1);
+  // limit is far below the reach of a 32-bit size_t.
+  std::vector<bool> composite(static_cast<std::size_t>(limit) + 1);
   for (u64 n = 3; n <= limit; n += 2) {
-    if (composite[n]) continue;
+    if (composite[static_cast<std::size_t>(n)]) continue;
     primes.push_back(n);
-    for (u64 m = n * n; m <= limit; m += 2 * n) composite[m] = true;
+    for (u64 m = n * n; m <= limit; m += 2 * n) composite[static_cast<std::size_t>(m)] = true;
   }
   return primes;
 }

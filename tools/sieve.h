@@ -85,7 +85,9 @@ void for_each_prime_through_first_at_least(u64 target, Emit&& emit) {
         first = (low + p - 1) / p * p;
         if (first % 2 == 0) first += p;
       }
-      for (u64 i = (first - low) / 2; i < segment_odds; i += p) composite[i] = 1;
+      for (u64 i = (first - low) / 2; i < segment_odds; i += p) {
+        composite[static_cast<std::size_t>(i)] = 1;
+      }
     }
     for (std::size_t i = 0; i < segment_odds; ++i) {
       if (composite[i]) continue;
