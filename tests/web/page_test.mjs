@@ -10,8 +10,8 @@
 // error fails the test. Screenshots of the page at the prompt and after a
 // result are kept in the output folder.
 //
-//   node page_test.mjs --npm <folder> --zip <web .zip> --reference <program>
-//        --table <numeriPrimi.txt> --out <folder> [--emulator <node>]
+//   node page_test.mjs --npm <folder> --zip <web .zip> --table <numeriPrimi.txt>
+//        --out <folder> -- <reference program and any runner before it>
 import {execFileSync} from 'node:child_process';
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
@@ -21,9 +21,11 @@ import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 
 const args = {};
-for (let i = 2; i < process.argv.length; i += 2) {
+const split = process.argv.indexOf('--');
+for (let i = 2; i < split; i += 2) {
   args[process.argv[i].replace(/^--/, '')] = path.resolve(process.argv[i + 1]);
 }
+const reference = process.argv.slice(split + 1);
 const require = createRequire(path.join(args.npm, 'package.json'));
 const puppeteer = require('puppeteer-core');
 
@@ -45,8 +47,7 @@ fs.symlinkSync(path.resolve(args.table), path.join(scratch, 'numeriPrimi.txt'));
 
 // What the reference program writes on standard output for these lines.
 function referenceOutput(input) {
-  const command = args.emulator ? [args.emulator, args.reference] : [args.reference];
-  return execFileSync(command[0], command.slice(1), {cwd: scratch, input});
+  return execFileSync(reference[0], reference.slice(1), {cwd: scratch, input});
 }
 
 // The page's files: the .zip unpacked, served and opened from the same folder.

@@ -1,0 +1,58 @@
+# The page's .zip is made again from a copy of the same sources, in another
+# folder, with other file times, another umask and another time zone, and
+# must come out bit for bit the same, as must its line in SHA256SUMS.
+#   SOURCE_DIR, ZIP (the first build's), WORK (a scratch folder),
+#   TOOLCHAIN, CXX_FLAGS, BUILD_TYPE (the first build's configuration)
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "web.rebuild: ${ARGN} failed:\n${out}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+set(copy ${WORK}/sources-elsewhere)
+execute_process(COMMAND git -C ${SOURCE_DIR} ls-files
+                OUTPUT_VARIABLE tracked RESULT_VARIABLE status
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(status EQUAL 0 AND NOT tracked STREQUAL "")
+  string(REPLACE "\n" ";" files "${tracked}")
+else()
+  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+  list(FILTER files EXCLUDE REGEX "^(build|\\.git)/")
+endif()
+foreach(name IN LISTS files)
+  if(EXISTS ${SOURCE_DIR}/${name})
+    get_filename_component(folder ${copy}/${name} DIRECTORY)
+    file(COPY ${SOURCE_DIR}/${name} DESTINATION ${folder})
+  endif()
+endforeach()
+file(GLOB_RECURSE copied LIST_DIRECTORIES true ${copy}/*)
+run(touch -d "2016-02-29 12:34:56" ${copied})
+
+# The copy is no git checkout: its time comes from the same rule, here.
+include(${SOURCE_DIR}/cmake/source_date_epoch.cmake)
+source_date_epoch(epoch ${SOURCE_DIR})
+set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+set(ENV{TZ} "America/St_Johns")
+set(build ${WORK}/build-elsewhere)
+run(sh -c "umask 077 && \"$0\" -S \"$1\" -B \"$2\" -G Ninja \"-DCMAKE_TOOLCHAIN_FILE=$3\" \"-DCMAKE_CXX_FLAGS=$4\" \"-DCMAKE_BUILD_TYPE=$5\" -DPRIME_FACTORS_WERROR=ON -DPRIME_FACTORS_TESTS=OFF -DPRIME_FACTORS_TABLE=OFF -DPRIME_FACTORS_BENCH=OFF"
+    ${CMAKE_COMMAND} ${copy} ${build} ${TOOLCHAIN} "${CXX_FLAGS}" ${BUILD_TYPE})
+run(sh -c "umask 077 && \"$0\" --build \"$1\" --parallel 2 --target web" ${CMAKE_COMMAND} ${build})
+
+get_filename_component(name ${ZIP} NAME)
+get_filename_component(packages ${ZIP} DIRECTORY)
+file(SHA256 ${ZIP} first)
+file(SHA256 ${build}/packages/${name} second)
+if(NOT first STREQUAL second)
+  message(FATAL_ERROR "web.rebuild: ${name} differs between the two builds "
+                      "(${first} and ${second}); the second is ${build}/packages/${name}")
+endif()
+file(STRINGS ${packages}/SHA256SUMS first_line REGEX "  ${name}$")
+file(STRINGS ${build}/packages/SHA256SUMS second_line REGEX "  ${name}$")
+if(NOT first_line OR NOT first_line STREQUAL second_line)
+  message(FATAL_ERROR "web.rebuild: SHA256SUMS lines differ: '${first_line}' and '${second_line}'")
+endif()
+message(STATUS "web.rebuild: ${name} the same, ${first}")
+file(REMOVE_RECURSE ${WORK})
