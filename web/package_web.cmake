@@ -1,8 +1,10 @@
 # Packs the page (SITE) as PACKAGES/NAME.zip, with the same rules as the
 # other packages' archives (cmake/package_archives.cmake): members sorted,
-# every file time EPOCH, no extra fields; then lists it in SHA256SUMS beside
-# them (cmake/write_sha256sums.cmake).
-#   SITE, NAME, PACKAGES, EPOCH, VERSION, SOURCE_DIR
+# every file time the sources' own, no extra fields; then lists it in
+# SHA256SUMS beside them (cmake/write_sha256sums.cmake).
+#   SITE, NAME, PACKAGES, VERSION, SOURCE_DIR
+include(${SOURCE_DIR}/cmake/source_date_epoch.cmake)
+source_date_epoch(EPOCH ${SOURCE_DIR})
 set(staging ${PACKAGES}/web-staging)
 file(REMOVE_RECURSE ${staging})
 file(MAKE_DIRECTORY ${staging}/${NAME} ${PACKAGES})
