@@ -36,6 +36,9 @@ await esbuild.build({
   format: 'iife',
   target: 'es2020',
   charset: 'utf8',
+  // Without comments, which would name the build's own paths: the same
+  // sources bundle to the same bytes wherever they are built.
+  minifyWhitespace: true,
   legalComments: 'eof',
   nodePaths: [path.join(npmFolder, 'node_modules')],
   plugins: [asText],

@@ -6,14 +6,15 @@
 // without a line end shows at once. Every other file keeps Emscripten's own
 // file system calls.
 mergeInto(LibraryManager.library, {
-  // Bytes of the last line handed over that the program has not read yet.
-  $standard_input: {pending: new Uint8Array(0)},
+  // Bytes of the last line handed over that the program has not read yet
+  // (null before the first line).
+  $standard_input: {pending: null},
 
   $copy_pending_input__deps: ['$standard_input'],
   // Copies what is pending into the iovec list and returns the count.
   $copy_pending_input: function(iov, iovcnt) {
     var done = 0;
-    for (var i = 0; i < iovcnt && standard_input.pending.length > 0; i++) {
+    for (var i = 0; i < iovcnt && standard_input.pending && standard_input.pending.length > 0; i++) {
       var ptr = HEAPU32[(iov + i * 8) >> 2];
       var len = HEAPU32[(iov + i * 8 + 4) >> 2];
       var part = standard_input.pending.subarray(0, len);
@@ -37,17 +38,21 @@ mergeInto(LibraryManager.library, {
         return e.errno;
       }
     }
-    if (standard_input.pending.length > 0) {
-      HEAP32[pnum >> 2] = copy_pending_input(iov, iovcnt);
-      return 0;
-    }
-    return Asyncify.handleSleep(function(wakeUp) {
-      Module['readLine']().then(function(line) {
-        standard_input.pending = line;
-        HEAP32[pnum >> 2] = copy_pending_input(iov, iovcnt);
-        wakeUp(0);
+    // With nothing pending, the program is suspended until the next line
+    // comes; when it is resumed, this call is made again as the stack is
+    // rebuilt, and handleSleep then ends the rewind, whatever is pending.
+    if (!standard_input.pending || standard_input.pending.length === 0 ||
+        Asyncify.state !== Asyncify.State.Normal) {
+      var result = Asyncify.handleSleep(function(wakeUp) {
+        Module['readLine']().then(function(line) {
+          standard_input.pending = line;
+          wakeUp(0);
+        });
       });
-    });
+      if (Asyncify.state !== Asyncify.State.Normal) return result;  // suspending
+    }
+    HEAP32[pnum >> 2] = copy_pending_input(iov, iovcnt);
+    return 0;
   },
 
   fd_write__deps: ['$SYSCALLS'],

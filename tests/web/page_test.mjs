@@ -81,6 +81,7 @@ let failures = 0;
 let passes = 0;
 function check(ok, what, detail = '') {
   if (ok) {
+    console.log(`ok   ${what}`);
     passes++;
   } else {
     failures++;
@@ -162,6 +163,7 @@ async function runCases(label, url, width) {
       await page.waitForFunction((r) => window.primeFactorsPage.runs.length > r &&
         document.body.dataset.state === 'running', {}, i);
     }
+    console.log(`...  ${name}`);
     const typed = await typeCase(page, i, line);
     const run = await page.evaluate((r) => {
       const {output, waits} = window.primeFactorsPage.runs[r];
