@@ -1,13 +1,15 @@
-// Bundles the page's modules into one classic script, which a page opened
-// from a file can load. Two imports are text rather than code:
+// Bundles the page's modules into two classic scripts, which a page opened
+// from a file can load: table.js (src/table_start.js), small, first on the
+// page, starts the table's worker; page.js (src/main.js) is the rest. Two
+// imports are text rather than code:
 // "make_prime_table-program" is the linked make_prime_table module, and any
 // path ending in "?text" is that file's own text; the worker is made of both.
 //
-//   node bundle.mjs <npm folder> <entry module> <make_prime_table.js> <output>
+//   node bundle.mjs <npm folder> <src folder> <make_prime_table.js> <output folder>
 import {createRequire} from 'node:module';
 import path from 'node:path';
 
-const [npmFolder, entry, toolProgram, output] = process.argv.slice(2);
+const [npmFolder, sources, toolProgram, output] = process.argv.slice(2);
 const require = createRequire(path.join(npmFolder, 'package.json'));
 const esbuild = require('esbuild');
 
@@ -30,15 +32,16 @@ const asText = {
 };
 
 await esbuild.build({
-  entryPoints: [entry],
-  outfile: output,
+  entryPoints: {table: path.join(sources, 'table_start.js'), page: path.join(sources, 'main.js')},
+  outdir: output,
   bundle: true,
   format: 'iife',
   target: 'es2020',
   charset: 'utf8',
-  // Without comments, which would name the build's own paths: the same
-  // sources bundle to the same bytes wherever they are built.
-  minifyWhitespace: true,
+  // Minified: less for the browser to parse before the table's worker
+  // starts, and no comments, which would name the build's own paths (the
+  // same sources bundle to the same bytes wherever they are built).
+  minify: true,
   legalComments: 'eof',
   nodePaths: [path.join(npmFolder, 'node_modules')],
   plugins: [asText],

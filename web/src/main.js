@@ -5,7 +5,6 @@
 // took and each run's record (program.js); window.primeFactorsTerminal is
 // the terminal, whose screen the test reads.
 import {createTerminal} from './terminal.js';
-import {makeTable} from './table.js';
 import {runProgram} from './program.js';
 
 const status = document.getElementById('status');
@@ -21,12 +20,15 @@ function setState(state, text) {
   status.textContent = text;
 }
 
-const opened = performance.now();
-setState('table', 'Preparazione della tabella dei numeri primi…');
-const table = makeTable((fraction) => {
+// The table's worker was started by the page's first script (table_start.js).
+const making = window.primeFactorsTable;
+const showProgress = (fraction) => {
   setState('table', `Preparazione della tabella dei numeri primi: ${Math.floor(fraction * 100)}%`);
-}).then((result) => {
-  record.tableMs = performance.now() - opened;
+};
+showProgress(making.progress);
+making.onProgress = showProgress;
+const table = making.promise.then((result) => {
+  record.tableMs = performance.now();  // since the page was opened
   record.tableSteps = result.steps;
   if (result.bytes) return result.bytes;
   record.tableFailure = result;

@@ -5,7 +5,8 @@
 // time from each line handed over to the program's next wait or its end.
 
 // Touches each page of the module's memory while the program waits for the
-// user, a slice at a time, so that the work after Enter does not pay for the
+// user (not before: the table's worker needs the processor then), a slice at
+// a time, so that the work after Enter does not pay for the
 // first touch of fresh memory. Each byte is written back as it was read:
 // nothing changes, wherever it lies.
 const pageSize = 4096;
@@ -30,7 +31,6 @@ function touchMemory(module, isWaiting) {
 // module is made and its memory touched meanwhile, and main starts once the
 // table is in. Resolves with main's exit status.
 export async function runProgram({terminal, table, record}) {
-  let starting = true;
   let handedOver = null;
   const module = await prime_factors_program({
     readLine: async () => {
@@ -47,10 +47,9 @@ export async function runProgram({terminal, table, record}) {
       terminal.write(bytes);
     },
   });
-  touchMemory(module, () => starting || record.waiting);
+  touchMemory(module, () => record.waiting);
   const bytes = await table;
   if (bytes) module.FS.writeFile('numeriPrimi.txt', bytes, {canOwn: true});
-  starting = false;
   const status = await module.ccall('main', 'number', [], [], {async: true});
   if (handedOver !== null) record.timings.push(performance.now() - handedOver);
   return status;
