@@ -19,7 +19,7 @@ const require = createRequire(path.join(path.resolve(npmFolder), 'package.json')
 const puppeteer = require('puppeteer-core');
 const url = pathToFileURL(path.resolve(site, 'index.html')).href;
 
-const figures = {table: [], at_once: [], after_pause: []};
+const figures = {prompt: [], table: [], at_once: [], after_pause: []};
 for (let round = 0; round < Number(rounds); round++) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'web_page-'));
   const browser = await puppeteer.launch({
@@ -37,7 +37,8 @@ for (let round = 0; round < Number(rounds); round++) {
         await page.click('#again');
       }
       const run = await page.evaluate(() => window.primeFactorsPage.runs.length - 1);
-      await page.waitForFunction((r) => window.primeFactorsPage.runs[r]?.waiting, {}, run);
+      await page.waitForFunction((r) => document.body.dataset.state === 'running' &&
+        window.primeFactorsPage.runs[r]?.waiting, {}, run);
       await new Promise((resolve) => setTimeout(resolve, wait));
       await page.keyboard.type(n);
       await page.keyboard.press('Enter');
@@ -49,6 +50,7 @@ for (let round = 0; round < Number(rounds); round++) {
       await page.waitForFunction(() => document.body.dataset.state === 'ended');
     }
     figures.table.push(await page.evaluate(() => window.primeFactorsPage.tableMs));
+    figures.prompt.push(await page.evaluate(() => window.primeFactorsPage.runs[0].promptMs));
   } finally {
     await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});

@@ -25,19 +25,24 @@ mergeInto(LibraryManager.library, {
     return done;
   },
 
-  fd_read__deps: ['$Asyncify', '$SYSCALLS', '$standard_input', '$copy_pending_input'],
+  $file_transfer__deps: ['$SYSCALLS'],
+  // What Emscripten's own fd_read and fd_write do, for a file of the
+  // in-memory file system: transfer (doReadv or doWritev) on its stream.
+  $file_transfer: function(fd, iov, iovcnt, pnum, transfer) {
+    try {
+      HEAP32[pnum >> 2] = transfer(SYSCALLS.getStreamFromFD(fd), iov, iovcnt);
+      return 0;
+    } catch (e) {
+      if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
+      return e.errno;
+    }
+  },
+
+  fd_read__deps: ['$Asyncify', '$SYSCALLS', '$standard_input', '$copy_pending_input',
+                  '$file_transfer'],
   fd_read__sig: 'iiiii',
   fd_read: function(fd, iov, iovcnt, pnum) {
-    if (fd !== 0) {
-      try {
-        var stream = SYSCALLS.getStreamFromFD(fd);
-        HEAP32[pnum >> 2] = SYSCALLS.doReadv(stream, iov, iovcnt);
-        return 0;
-      } catch (e) {
-        if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
-        return e.errno;
-      }
-    }
+    if (fd !== 0) return file_transfer(fd, iov, iovcnt, pnum, SYSCALLS.doReadv);
     // With nothing pending, the program is suspended until the next line
     // comes; when it is resumed, this call is made again as the stack is
     // rebuilt, and handleSleep then ends the rewind, whatever is pending.
@@ -55,19 +60,10 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  fd_write__deps: ['$SYSCALLS'],
+  fd_write__deps: ['$SYSCALLS', '$file_transfer'],
   fd_write__sig: 'iiiii',
   fd_write: function(fd, iov, iovcnt, pnum) {
-    if (fd !== 1 && fd !== 2) {
-      try {
-        var stream = SYSCALLS.getStreamFromFD(fd);
-        HEAP32[pnum >> 2] = SYSCALLS.doWritev(stream, iov, iovcnt);
-        return 0;
-      } catch (e) {
-        if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
-        return e.errno;
-      }
-    }
+    if (fd !== 1 && fd !== 2) return file_transfer(fd, iov, iovcnt, pnum, SYSCALLS.doWritev);
     var done = 0;
     for (var i = 0; i < iovcnt; i++) {
       var ptr = HEAPU32[(iov + i * 8) >> 2];

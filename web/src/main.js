@@ -37,7 +37,7 @@ const table = making.promise.then((result) => {
 });
 
 async function run() {
-  const runRecord = {output: [], waits: [], timings: [], waiting: false};
+  const runRecord = {output: [], waits: [], timings: [], waiting: false, promptMs: null};
   record.runs.push(runRecord);
   again.hidden = true;
   terminal.reset();
