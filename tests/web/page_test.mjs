@@ -69,13 +69,15 @@ const server = http.createServer((request, response) => {
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 
-const browser = await puppeteer.launch({
+// Chromium with a fresh profile and no network; extra flags for V8 after.
+const launch = (profile, jsFlags = []) => puppeteer.launch({
   executablePath: '/usr/bin/chromium',
   headless: true,
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
          '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         `--user-data-dir=${path.join(scratch, 'profile')}`],
+         `--user-data-dir=${path.join(scratch, profile)}`, ...jsFlags],
 });
+const browser = await launch('profile');
 
 let failures = 0;
 let passes = 0;
@@ -105,8 +107,8 @@ const screenText = (page) => page.evaluate(() => {
 const plain = (text) => text.split('\n').map((l) => l.replace(/[ \t]+/g, ' ').trimEnd())
   .join('\n').replace(/\n+$/, '');
 
-async function openPage(label, url, width) {
-  const page = await browser.newPage();
+async function openPage(label, url, width, within = browser) {
+  const page = await within.newPage();
   await page.setViewport({width, height: 780});
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -114,7 +116,7 @@ async function openPage(label, url, width) {
   page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
   const opened = Date.now();
   await page.goto(url);
-  await page.waitForFunction(() => document.body.dataset.state === 'running', {timeout: 60000});
+  await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout: 60000});
   console.log(`${label}: table ready after ${Date.now() - opened} ms` +
               ` (page: ${Math.round(await page.evaluate(() => window.primeFactorsPage.tableMs))} ms)`);
   return {page, errors};
@@ -194,10 +196,27 @@ async function runCases(label, url, width) {
   await page.close();
 }
 
+// A browser whose WebAssembly memories may not reach the program's initial
+// size: the page must say that it could not start the program, and nothing
+// on the console may be an error.
+async function memoryRefused(url) {
+  const limited = await launch('profile-limited', ['--js-flags=--wasm-max-mem-pages=700']);
+  try {
+    const {page, errors} = await openPage('memory refused', url, 1024, limited);
+    await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 60000});
+    const status = await page.$eval('#status', (e) => e.textContent);
+    check(/memoria insufficiente/.test(status), 'memory refused: the page says so', status);
+    check(errors.length === 0, 'memory refused: console errors', errors.join('\n'));
+  } finally {
+    await limited.close();
+  }
+}
+
 try {
   const fileUrl = pathToFileURL(path.join(site, 'index.html')).href;
   await runCases('file', fileUrl, 1024);
   await runCases('server', `http://127.0.0.1:${server.address().port}/`, 360);
+  await memoryRefused(fileUrl);
 } finally {
   await browser.close();
   server.close();

@@ -42,7 +42,11 @@ async function run() {
   again.hidden = true;
   terminal.reset();
   terminal.accept(true);
-  const program = runProgram({terminal, table, record: runRecord});
+  const program = runProgram({terminal, table, record: runRecord}).catch((error) => {
+    // The module could not be made: its memory refused, say.
+    console.warn('prime_factors:', error);
+    return null;
+  });
   const bytes = await table;
   if (bytes) {
     setState('running', 'Programma in esecuzione: scrivi nel terminale e premi Invio.');
@@ -50,9 +54,14 @@ async function run() {
     setState('running', 'La pagina non è riuscita a preparare la tabella dei numeri primi ' +
       '(memoria insufficiente nel browser?). Il programma parte senza tabella.');
   }
-  await program;
+  const status = await program;
   terminal.accept(false);
-  setState('ended', 'Il programma è terminato. Puoi eseguirlo di nuovo: la tabella resta pronta.');
+  if (status === null) {
+    setState('ended', 'Il browser non è riuscito ad avviare il programma (memoria insufficiente?). ' +
+      'Chiudi altre schede e prova di nuovo.');
+  } else {
+    setState('ended', 'Il programma è terminato. Puoi eseguirlo di nuovo: la tabella resta pronta.');
+  }
   again.hidden = false;
   again.focus();
 }
