@@ -125,14 +125,16 @@ async function openPage(label, url, width, within = browser) {
 const waitsSoFar = (page, run) => page.evaluate(
   (r) => window.primeFactorsPage.runs[r].waits.length, run);
 
+// Types the case's line, then the closing answer while the program still
+// waits; each line only once the program asks for it, and the next step
+// only once it has asked again or ended. Returns the lines typed.
 async function typeCase(page, run, line) {
   const typed = [];
+  await page.waitForFunction((r) => window.primeFactorsPage.runs[r].waiting, {timeout: 60000}, run);
   for (const text of [line, closing]) {
     const ended = await page.evaluate(() => document.body.dataset.state === 'ended');
     if (ended) break;
-    const waits = await waitsSoFar(page, run);
-    await page.waitForFunction((r, w) => window.primeFactorsPage.runs[r].waits.length >= w &&
-      window.primeFactorsPage.runs[r].waiting, {timeout: 60000}, run, waits);
+    const asked = await waitsSoFar(page, run);
     if (/^[ -~]{0,50}$/.test(text)) {
       await page.keyboard.type(text);
     } else {
@@ -146,8 +148,8 @@ async function typeCase(page, run, line) {
     }
     await page.keyboard.press('Enter');
     typed.push(text);
-    await page.waitForFunction((r) => document.body.dataset.state === 'ended' ||
-      window.primeFactorsPage.runs[r].waiting, {timeout: 60000}, run);
+    await page.waitForFunction((r, a) => document.body.dataset.state === 'ended' ||
+      window.primeFactorsPage.runs[r].waits.length > a, {timeout: 60000}, run, asked);
   }
   await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 60000});
   return typed;
