@@ -10,8 +10,9 @@
 // error fails the test. Screenshots of the page at the prompt and after a
 // result are kept in the output folder.
 //
-//   node page_test.mjs --npm <folder> --zip <web .zip> --table <numeriPrimi.txt>
-//        --out <folder> -- <reference program and any runner before it>
+//   node page_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
+//        --table <numeriPrimi.txt> --out <folder>
+//        -- <reference program and any runner before it>
 import {execFileSync} from 'node:child_process';
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
@@ -71,7 +72,7 @@ await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 
 // Chromium with a fresh profile and no network; extra flags for V8 after.
 const launch = (profile, jsFlags = []) => puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
+  executablePath: args.chromium,
   headless: true,
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
          '--disable-background-networking', '--disable-component-update', '--disable-sync',
