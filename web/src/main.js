@@ -67,5 +67,4 @@ async function run() {
 }
 
 again.addEventListener('click', run);
-// The program's module (prime_factors.js) is the page's next script.
-window.addEventListener('load', run);
+run();
