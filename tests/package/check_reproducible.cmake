@@ -8,22 +8,11 @@
 #   MAINTAINER  the maintainer they name
 #   WORK        a scratch folder for the second build
 
-function(fail)
-  string(JOIN "" message ${ARGN})
-  message(FATAL_ERROR "package.reproducible: ${message}")
-endfunction()
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
-                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    fail("${ARGN} failed:\n${out}")
-  endif()
-endfunction()
+set(CHECK_NAME package.reproducible)
+include(${SOURCE_DIR}/cmake/rebuild_check.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 set(copy ${WORK}/sources-elsewhere)
-include(${SOURCE_DIR}/cmake/copy_sources.cmake)
 copy_sources(${SOURCE_DIR} ${copy} epoch)
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 

@@ -3,17 +3,11 @@
 # must come out bit for bit the same, as must its line in SHA256SUMS.
 #   SOURCE_DIR, ZIP (the first build's), WORK (a scratch folder),
 #   TOOLCHAIN, CXX_FLAGS, BUILD_TYPE (the first build's configuration)
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
-                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "web.rebuild: ${ARGN} failed:\n${out}")
-  endif()
-endfunction()
+set(CHECK_NAME web.rebuild)
+include(${SOURCE_DIR}/cmake/rebuild_check.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 set(copy ${WORK}/sources-elsewhere)
-include(${SOURCE_DIR}/cmake/copy_sources.cmake)
 copy_sources(${SOURCE_DIR} ${copy} epoch)
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 set(ENV{TZ} "America/St_Johns")
@@ -27,13 +21,13 @@ get_filename_component(packages ${ZIP} DIRECTORY)
 file(SHA256 ${ZIP} first)
 file(SHA256 ${build}/packages/${name} second)
 if(NOT first STREQUAL second)
-  message(FATAL_ERROR "web.rebuild: ${name} differs between the two builds "
-                      "(${first} and ${second}); the second is ${build}/packages/${name}")
+  fail("${name} differs between the two builds (${first} and ${second}); "
+       "the second is ${build}/packages/${name}")
 endif()
 file(STRINGS ${packages}/SHA256SUMS first_line REGEX "  ${name}$")
 file(STRINGS ${build}/packages/SHA256SUMS second_line REGEX "  ${name}$")
 if(NOT first_line OR NOT first_line STREQUAL second_line)
-  message(FATAL_ERROR "web.rebuild: SHA256SUMS lines differ: '${first_line}' and '${second_line}'")
+  fail("SHA256SUMS lines differ: '${first_line}' and '${second_line}'")
 endif()
 message(STATUS "web.rebuild: ${name} the same, ${first}")
 file(REMOVE_RECURSE ${WORK})

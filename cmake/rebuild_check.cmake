@@ -1,6 +1,9 @@
-# For the rebuild checks: a copy of the sources a build saw, elsewhere, with
-# other file times, and the time its packages must record.
+# What the rebuild checks share (tests/package/check_reproducible.cmake,
+# tests/web/check_rebuild.cmake). The including script names itself in
+# CHECK_NAME first.
 #
+#   fail(<message>...)  ends the check, its name before the message
+#   run(<command>...)   runs a command; fails with its output if it fails
 #   copy_sources(<source folder> <copy folder> <epoch variable>)
 # copies the files git tracks, as they are in the work tree, or every file
 # but the build folders when this is no checkout; makes every copied file ten
@@ -9,6 +12,19 @@
 # git checkout.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/source_date_epoch.cmake)
+
+function(fail)
+  string(JOIN "" message ${ARGN})
+  message(FATAL_ERROR "${CHECK_NAME}: ${message}")
+endfunction()
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    fail("${ARGN} failed:\n${out}")
+  endif()
+endfunction()
 
 function(copy_sources source copy epoch_variable)
   file(MAKE_DIRECTORY ${copy})
@@ -30,6 +46,5 @@ function(copy_sources source copy epoch_variable)
     endif()
   endforeach()
   file(GLOB_RECURSE copied LIST_DIRECTORIES true ${copy}/*)
-  execute_process(COMMAND touch -d "2016-02-29 12:34:56" ${copied}
-                  COMMAND_ERROR_IS_FATAL ANY)
+  run(touch -d "2016-02-29 12:34:56" ${copied})
 endfunction()
