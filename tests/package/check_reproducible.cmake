@@ -8,48 +8,13 @@
 #   MAINTAINER  the maintainer they name
 #   WORK        a scratch folder for the second build
 
-function(fail)
-  string(JOIN "" message ${ARGN})
-  message(FATAL_ERROR "package.reproducible: ${message}")
-endfunction()
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
-                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    fail("${ARGN} failed:\n${out}")
-  endif()
-endfunction()
+set(CHECK_NAME package.reproducible)
+include(${SOURCE_DIR}/cmake/rebuild_check.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 set(copy ${WORK}/sources-elsewhere)
-file(MAKE_DIRECTORY ${copy})
-
-# The sources the first build saw: the files git tracks, as they are in the
-# work tree, or every file but the build folders when this is no checkout.
-# The copy is no git checkout, so the time of the packages comes from the
-# same rule, computed here.
-include(${SOURCE_DIR}/cmake/source_date_epoch.cmake)
-source_date_epoch(epoch ${SOURCE_DIR})
+copy_sources(${SOURCE_DIR} ${copy} epoch)
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-execute_process(COMMAND git -C ${SOURCE_DIR} ls-files
-                OUTPUT_VARIABLE tracked RESULT_VARIABLE status
-                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(status EQUAL 0 AND NOT tracked STREQUAL "")
-  string(REPLACE "\n" ";" files "${tracked}")
-else()
-  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
-  list(FILTER files EXCLUDE REGEX "^(build|\\.git)/")
-endif()
-foreach(name IN LISTS files)
-  if(EXISTS ${SOURCE_DIR}/${name})
-    get_filename_component(folder ${copy}/${name} DIRECTORY)
-    file(COPY ${SOURCE_DIR}/${name} DESTINATION ${folder})
-  endif()
-endforeach()
-# Other file times: every source file ten years old.
-file(GLOB_RECURSE copied LIST_DIRECTORIES true ${copy}/*)
-run(touch -d "2016-02-29 12:34:56" ${copied})
 
 # The second build: the programs and the packages alone, by another umask and
 # in another time zone.

@@ -1,0 +1,61 @@
+// The page's figures for bench/run --web: opens the page (web build's site/)
+// in headless Chromium ROUNDS times, each time in a fresh profile, and takes
+// from the page's own clock (performance.now) how long the table took after
+// the page's script started, and the time from Enter to the program's
+// closing request for N, typed twice per round: once as soon as the prompt
+// shows, and once after a pause like a person's typing, by which time the
+// page has touched the program's memory. Prints one line per figure:
+// label, then the milliseconds of each round.
+//
+//   node web_page.mjs <npm folder> <site folder> <rounds> <N> <pause ms>
+import {createRequire} from 'node:module';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {pathToFileURL} from 'node:url';
+
+const [npmFolder, site, rounds, n, pause] = process.argv.slice(2);
+const require = createRequire(path.join(path.resolve(npmFolder), 'package.json'));
+const puppeteer = require('puppeteer-core');
+const url = pathToFileURL(path.resolve(site, 'index.html')).href;
+
+const figures = {prompt: [], table: [], at_once: [], after_pause: []};
+for (let round = 0; round < Number(rounds); round++) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'web_page-'));
+  const browser = await puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           `--user-data-dir=${profile}`],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.goto(url);
+    for (const [kind, wait] of [['at_once', 0], ['after_pause', Number(pause)]]) {
+      if (kind !== 'at_once') {
+        await page.click('#again');
+      }
+      const run = await page.evaluate(() => window.primeFactorsPage.runs.length - 1);
+      await page.waitForFunction((r) => document.body.dataset.state === 'running' &&
+        window.primeFactorsPage.runs[r]?.waiting, {}, run);
+      await new Promise((resolve) => setTimeout(resolve, wait));
+      await page.keyboard.type(n);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction((r) => window.primeFactorsPage.runs[r].timings.length > 0 &&
+        window.primeFactorsPage.runs[r].waiting, {timeout: 60000}, run);
+      figures[kind].push(await page.evaluate((r) => window.primeFactorsPage.runs[r].timings[0], run));
+      await page.keyboard.type('x');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.body.dataset.state === 'ended');
+    }
+    figures.table.push(await page.evaluate(() => window.primeFactorsPage.tableMs));
+    figures.prompt.push(await page.evaluate(() => window.primeFactorsPage.runs[0].promptMs));
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+}
+for (const [label, values] of Object.entries(figures)) {
+  console.log(label, ...values.map((v) => v.toFixed(1)));
+}

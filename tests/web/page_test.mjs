@@ -1,0 +1,229 @@
+// The page in headless Chromium, driven as a person drives it: opened from
+// the unpacked web .zip (file://) and from a static server on 127.0.0.1, it
+// makes its table; then each case is typed into the terminal and Enter
+// pressed, line by line, until the program ends, and the page's "again"
+// button starts the next case in a new run. What the program wrote on
+// standard output (the page's own capture of fd 1) must equal, byte for byte,
+// what the reference program (the same sources built for this machine or
+// Node) writes for the same lines with the same table; the screen, as xterm
+// shows it, must read the same with the typed lines echoed. Any console
+// error fails the test. Screenshots of the page at the prompt and after a
+// result are kept in the output folder.
+//
+//   node page_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
+//        --table <numeriPrimi.txt> --out <folder>
+//        -- <reference program and any runner before it>
+import {execFileSync} from 'node:child_process';
+import {createRequire} from 'node:module';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import {pathToFileURL} from 'node:url';
+
+const args = {};
+const split = process.argv.indexOf('--');
+for (let i = 2; i < split; i += 2) {
+  args[process.argv[i].replace(/^--/, '')] = path.resolve(process.argv[i + 1]);
+}
+const reference = process.argv.slice(split + 1);
+const require = createRequire(path.join(args.npm, 'package.json'));
+const puppeteer = require('puppeteer-core');
+
+// The lines the Linux end-to-end tests give the program (tests/app,
+// tests/bad_input), as a person can type them: every line is ended by Enter,
+// and the closing wait gets a character, since a page's input never ends.
+const closing = 'x';
+const cases = [
+  '12', '2', '3', '14', '97', '9409', '10200',
+  '1000000000000000', '999999999999989', '999997874844049', '999998950017311',
+  '1000000000000001',
+  '', '  12', '\t12', '+7', '-7', 'abc', '1e3', '1 2', '30xyz', '0012',
+  '0'.repeat(50) + '97', '0', '1', '100000000', '18446744073709551617',
+  '9'.repeat(10000),
+];
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'page_test-'));
+fs.symlinkSync(path.resolve(args.table), path.join(scratch, 'numeriPrimi.txt'));
+
+// What the reference program writes on standard output for these lines.
+function referenceOutput(input) {
+  return execFileSync(reference[0], reference.slice(1), {cwd: scratch, input});
+}
+
+// The page's files: the .zip unpacked, served and opened from the same folder.
+const unpacked = path.join(scratch, 'unpacked');
+execFileSync('unzip', ['-q', args.zip, '-d', unpacked]);
+const site = path.join(unpacked, fs.readdirSync(unpacked)[0]);
+
+const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+               '.css': 'text/css', '.svg': 'image/svg+xml', '.txt': 'text/plain'};
+const server = http.createServer((request, response) => {
+  const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/^\/$/, '/index.html');
+  const file = path.join(site, path.normalize(name));
+  if (!file.startsWith(site + path.sep) || !fs.existsSync(file)) {
+    response.writeHead(404).end();
+    return;
+  }
+  response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+  response.end(fs.readFileSync(file));
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+
+// Chromium with a fresh profile and no network; extra flags for V8 after.
+const launch = (profile, jsFlags = []) => puppeteer.launch({
+  executablePath: args.chromium,
+  headless: true,
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync',
+         `--user-data-dir=${path.join(scratch, profile)}`, ...jsFlags],
+});
+const browser = await launch('profile');
+
+let failures = 0;
+let passes = 0;
+function check(ok, what, detail = '') {
+  if (ok) {
+    console.log(`ok   ${what}`);
+    passes++;
+  } else {
+    failures++;
+    console.log(`FAIL ${what}${detail ? '\n' + detail : ''}`);
+  }
+}
+
+// The screen's text: wrapped rows joined, each line without trailing blanks
+// and with runs of blanks as one (xterm keeps no tabs, only where they led).
+const screenText = (page) => page.evaluate(() => {
+  const buffer = window.primeFactorsTerminal.buffer.active;
+  const lines = [];
+  for (let y = 0; y < buffer.length; y++) {
+    const row = buffer.getLine(y);
+    const text = row.translateToString(false);
+    if (row.isWrapped && lines.length > 0) lines[lines.length - 1] += text;
+    else lines.push(text);
+  }
+  return lines.join('\n');
+});
+const plain = (text) => text.split('\n').map((l) => l.replace(/[ \t]+/g, ' ').trimEnd())
+  .join('\n').replace(/\n+$/, '');
+
+async function openPage(label, url, width, within = browser) {
+  const page = await within.newPage();
+  await page.setViewport({width, height: 780});
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
+  const opened = Date.now();
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout: 60000});
+  console.log(`${label}: table ready after ${Date.now() - opened} ms` +
+              ` (page: ${Math.round(await page.evaluate(() => window.primeFactorsPage.tableMs))} ms)`);
+  return {page, errors};
+}
+
+const waitsSoFar = (page, run) => page.evaluate(
+  (r) => window.primeFactorsPage.runs[r].waits.length, run);
+
+// Types the case's line, then the closing answer while the program still
+// waits; each line only once the program asks for it, and the next step
+// only once it has asked again or ended. Returns the lines typed.
+async function typeCase(page, run, line) {
+  const typed = [];
+  await page.waitForFunction((r) => window.primeFactorsPage.runs[r].waiting, {timeout: 60000}, run);
+  for (const text of [line, closing]) {
+    const ended = await page.evaluate(() => document.body.dataset.state === 'ended');
+    if (ended) break;
+    const asked = await waitsSoFar(page, run);
+    if (/^[ -~]{0,50}$/.test(text)) {
+      await page.keyboard.type(text);
+    } else {
+      // Pasted, as a person would enter a tab or ten thousand digits.
+      await page.evaluate((t) => {
+        const data = new DataTransfer();
+        data.setData('text/plain', t);
+        document.activeElement.dispatchEvent(
+          new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+      }, text);
+    }
+    await page.keyboard.press('Enter');
+    typed.push(text);
+    await page.waitForFunction((r, a) => document.body.dataset.state === 'ended' ||
+      window.primeFactorsPage.runs[r].waits.length > a, {timeout: 60000}, run, asked);
+  }
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 60000});
+  return typed;
+}
+
+async function runCases(label, url, width) {
+  const {page, errors} = await openPage(label, url, width);
+  await page.waitForFunction(() => window.primeFactorsPage.runs[0].waiting);
+  await page.screenshot({path: path.join(args.out, `page-${label}-prompt.png`)});
+  for (let i = 0; i < cases.length; i++) {
+    const line = cases[i];
+    const name = `${label} "${line.length > 30 ? line.slice(0, 20) + '… (' + line.length + ')' : line}"`;
+    if (i > 0) {
+      await page.click('#again');
+      await page.waitForFunction((r) => window.primeFactorsPage.runs.length > r &&
+        document.body.dataset.state === 'running', {}, i);
+    }
+    console.log(`...  ${name}`);
+    const typed = await typeCase(page, i, line);
+    const run = await page.evaluate((r) => {
+      const {output, waits} = window.primeFactorsPage.runs[r];
+      return {output: Array.from(output), waits};
+    }, i);
+    const got = Buffer.from(run.output);
+    const want = referenceOutput(typed.concat(closing).join('\n') + '\n');
+    check(got.equals(want), `${name}: standard output`,
+          `  want ${JSON.stringify(want.toString())}\n  got  ${JSON.stringify(got.toString())}`);
+    // The screen: the output with each typed line echoed where the program
+    // waited for it.
+    let screen = '';
+    let at = 0;
+    run.waits.forEach((end, k) => {
+      screen += want.subarray(at, end).toString();
+      at = end;
+      if (k < typed.length) screen += typed[k] + '\n';
+    });
+    screen += want.subarray(at).toString();
+    const shown = await screenText(page);
+    check(plain(shown) === plain(screen), `${name}: screen`,
+          `  want ${JSON.stringify(plain(screen))}\n  got  ${JSON.stringify(plain(shown))}`);
+    if (line === '999999999999989') {
+      await page.screenshot({path: path.join(args.out, `page-${label}-result.png`)});
+    }
+  }
+  check(errors.length === 0, `${label}: console errors`, errors.join('\n'));
+  await page.close();
+}
+
+// A browser whose WebAssembly memories may not reach the program's initial
+// size: the page must say that it could not start the program, and nothing
+// on the console may be an error.
+async function memoryRefused(url) {
+  const limited = await launch('profile-limited', ['--js-flags=--wasm-max-mem-pages=700']);
+  try {
+    const {page, errors} = await openPage('memory refused', url, 1024, limited);
+    await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 60000});
+    const status = await page.$eval('#status', (e) => e.textContent);
+    check(/memoria insufficiente/.test(status), 'memory refused: the page says so', status);
+    check(errors.length === 0, 'memory refused: console errors', errors.join('\n'));
+  } finally {
+    await limited.close();
+  }
+}
+
+try {
+  const fileUrl = pathToFileURL(path.join(site, 'index.html')).href;
+  await runCases('file', fileUrl, 1024);
+  await runCases('server', `http://127.0.0.1:${server.address().port}/`, 360);
+  await memoryRefused(fileUrl);
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(scratch, {recursive: true, force: true});
+}
+console.log(`page: ${passes} passed, ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);

@@ -1,0 +1,49 @@
+// Bundles the page's modules into two classic scripts, which a page opened
+// from a file can load: table.js (src/table_start.js), small, first on the
+// page, starts the table's worker; page.js (src/main.js) is the rest. Two
+// imports are text rather than code:
+// "make_prime_table-program" is the linked make_prime_table module, and any
+// path ending in "?text" is that file's own text; the worker is made of both.
+//
+//   node bundle.mjs <npm folder> <src folder> <make_prime_table.js> <output folder>
+import {createRequire} from 'node:module';
+import path from 'node:path';
+
+const [npmFolder, sources, toolProgram, output] = process.argv.slice(2);
+const require = createRequire(path.join(npmFolder, 'package.json'));
+const esbuild = require('esbuild');
+
+const asText = {
+  name: 'as-text',
+  setup(build) {
+    build.onResolve({filter: /^make_prime_table-program$/}, () => ({
+      path: toolProgram,
+      namespace: 'text',
+    }));
+    build.onResolve({filter: /\?text$/}, (args) => ({
+      path: path.join(args.resolveDir, args.path.replace(/\?text$/, '')),
+      namespace: 'text',
+    }));
+    build.onLoad({filter: /.*/, namespace: 'text'}, async (args) => ({
+      contents: await (await import('node:fs/promises')).readFile(args.path, 'utf8'),
+      loader: 'text',
+    }));
+  },
+};
+
+await esbuild.build({
+  entryPoints: {table: path.join(sources, 'table_start.js'), page: path.join(sources, 'main.js')},
+  outdir: output,
+  bundle: true,
+  format: 'iife',
+  target: 'es2020',
+  charset: 'utf8',
+  // Minified: less for the browser to parse before the table's worker
+  // starts, and no comments, which would name the build's own paths (the
+  // same sources bundle to the same bytes wherever they are built).
+  minify: true,
+  legalComments: 'eof',
+  nodePaths: [path.join(npmFolder, 'node_modules')],
+  plugins: [asText],
+  logLevel: 'warning',
+});
