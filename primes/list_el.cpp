@@ -51,6 +51,9 @@ struct element_pool {
   std::size_t used = block_elements;   // elements handed out of the newest block
   std::size_t ready = block_elements;  // elements of it whose pages are in place
   free_element* free_list = nullptr;
+  unsigned char* spare = nullptr;      // blocks allocated but not yet begun:
+  unsigned char* spare_end = nullptr;  // [spare, spare_end)
+  std::size_t group_blocks = 1;        // blocks in the next allocation
 };
 
 // One pool for the process, not one per thread, as is the free list of the
@@ -63,11 +66,26 @@ element_pool pool;
 constexpr std::size_t populate_elements = populate_step / sizeof(list_el);
 static_assert(populate_elements > 0);
 
+// Blocks are allocated a group at a time, the groups doubling up to this many
+// blocks: a long list then costs a few allocations, each with its system call
+// and the allocator's own page before the aligned blocks, while a short one
+// still takes one block. A group's blocks that no element reaches are never
+// touched, so their pages take no memory.
+constexpr std::size_t max_group_blocks = 8;
+
 // Makes room for the next element: the next step of the newest block, or a
 // new block when that one is used up.
 [[gnu::noinline]] void make_ready() {
   if (pool.used == block_elements) {
-    void* p = ::operator new (block_bytes, std::align_val_t{block_bytes});
+    if (pool.spare == pool.spare_end) {
+      const std::size_t n = pool.group_blocks;
+      pool.spare = static_cast<unsigned char*>(
+          ::operator new (n * block_bytes, std::align_val_t{block_bytes}));
+      pool.spare_end = pool.spare + n * block_bytes;
+      if (n < max_group_blocks) pool.group_blocks = 2 * n;
+    }
+    void* p = pool.spare;
+    pool.spare += block_bytes;
     prepare_block(p);
     auto* b = static_cast<block*>(p);
     b->older = pool.blocks;
