@@ -65,10 +65,12 @@ class value_block {
 
   // Room for at least count values; false when memory runs out.
   bool reserve(std::size_t count) {
-    const std::size_t bytes = (count * sizeof(std::uint64_t) + huge_page - 1) & ~(huge_page - 1);
+    const std::size_t bytes =
+        (count * sizeof(std::uint64_t) + huge_page - 1) & ~(huge_page - 1);
     void* const raw = std::malloc(bytes + huge_page);
     if (raw == nullptr) return false;
-    const auto start = (reinterpret_cast<std::uintptr_t>(raw) + huge_page - 1) & ~(huge_page - 1);
+    const auto start =
+        (reinterpret_cast<std::uintptr_t>(raw) + huge_page - 1) & ~(huge_page - 1);
     auto* const data = reinterpret_cast<std::uint64_t*>(start);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     madvise(data, bytes, MADV_HUGEPAGE);  // a hint: refused, it costs only speed
@@ -88,8 +90,12 @@ class value_block {
     }
     data_[size_++] = v;
   }
-  const std::uint64_t* begin() const { return data_; }
-  const std::uint64_t* end() const { return data_ + size_; }
+  const std::uint64_t* begin() const {
+    return data_;
+  }
+  const std::uint64_t* end() const {
+    return data_ + size_;
+  }
 
  private:
   void* raw_ = nullptr;  // what malloc gave, for free

@@ -281,7 +281,8 @@ int load_primes(table_blocks& blocks, big_num limit, list_el* first) {
       }
     }
   }
-  if (state == at::in_field && !reached) store(field < limit);  // the last line had no line feed
+  // The last line had no line feed.
+  if (state == at::in_field && !reached) store(field < limit);
   give_back(fresh);
   if (blocks.failed()) return table_unreadable;
   return reached ? table_reaches : table_too_short;

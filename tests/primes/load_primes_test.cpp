@@ -61,7 +61,8 @@ TEST_F(table_file, stops_at_the_first_value_not_below_the_limit) {
 // before any value: the list is the first element as the caller made it.
 TEST_F(table_file, a_limit_of_0_or_less_reads_nothing) {
   write("Primes\n2\t3\n");
-  for (const big_num limit : {big_num{0, 0}, big_num{0, -1}, big_num{-1, -5}, big_num{-1, 5}}) {
+  for (const big_num limit :
+       {big_num{0, 0}, big_num{0, -1}, big_num{-1, -5}, big_num{-1, 5}}) {
     SCOPED_TRACE(testing::Message() << limit.hi << ", " << limit.lo);
     EXPECT_EQ(load(limit), table_reaches);
     EXPECT_EQ(list_, (values{0}));
@@ -100,7 +101,8 @@ TEST_F(table_file, lists_loaded_one_after_another_share_no_element) {
   EXPECT_EQ(values_from(b), run(2000));
   EXPECT_EQ(b->next, freed[1]);
   EXPECT_EQ(b->next->next, freed[0]);
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(later[static_cast<std::size_t>(i)]->value, big_num(-i));
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_EQ(later[static_cast<std::size_t>(i)]->value, big_num(-i));
   for (list_el* e : later) delete e;
 }
 
