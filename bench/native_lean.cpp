@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #if defined(__linux__)
@@ -22,6 +23,7 @@
 
 #include "native_dialogue.h"
 #include "native_table.h"
+#include "table_blocks.h"  // file_closer alone: its classes are not used here
 
 namespace {
 
@@ -69,9 +71,9 @@ class value_block {
         (count * sizeof(std::uint64_t) + huge_page - 1) & ~(huge_page - 1);
     void* const raw = std::malloc(bytes + huge_page);
     if (raw == nullptr) return false;
-    const auto start =
-        (reinterpret_cast<std::uintptr_t>(raw) + huge_page - 1) & ~(huge_page - 1);
-    auto* const data = reinterpret_cast<std::uint64_t*>(start);
+    const std::size_t past = reinterpret_cast<std::uintptr_t>(raw) % huge_page;
+    auto* const data = reinterpret_cast<std::uint64_t*>(
+        static_cast<char*>(raw) + (past == 0 ? 0 : huge_page - past));
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     madvise(data, bytes, MADV_HUGEPAGE);  // a hint: refused, it costs only speed
 #endif
@@ -125,21 +127,15 @@ class text_buffer {
   std::size_t size_ = 0;
 };
 
-struct file_closer {
-  std::FILE* file;
-  ~file_closer() { std::fclose(file); }
-};
-
 load_result load_table(const char* file_name, std::uint64_t limit, value_block& values) {
-  std::FILE* const file = std::fopen(file_name, "rb");
-  if (file == nullptr) return load_result::cannot_read;
-  const file_closer closer{file};
-  std::setvbuf(file, nullptr, _IONBF, 0);  // the blocks go straight into our buffer
+  const std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name, "rb"));
+  if (!file) return load_result::cannot_read;
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);  // the blocks go straight into our buffer
   if (!values.reserve(table_capacity(limit))) {
     std::fputs("native_lean: out of memory\n", stderr);
     std::exit(1);
   }
-  static_blocks blocks(file);
+  static_blocks blocks(file.get());
   return parse_table(blocks, limit, values);
 }
 

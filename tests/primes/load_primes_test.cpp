@@ -90,6 +90,7 @@ TEST_F(table_file, lists_loaded_one_after_another_share_no_element) {
   ASSERT_EQ(load(2000), table_reaches);  // first_ takes freed[2]
   const list_el* const b = first_;
   std::vector<list_el*> later;
+  later.reserve(1000);
   for (int i = 0; i < 1000; ++i) later.push_back(new list_el{big_num(-i), nullptr});
 
   const auto values_from = [](const list_el* e) {
