@@ -4,6 +4,7 @@
 // its trial division in the same order, on native 64-bit integers, with the
 // table left to each program's own loader. Every text is byte for byte the
 // program's, so bench/run can compare the outputs.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -78,8 +79,8 @@ enum class load_result { cannot_read, too_short, reaches_limit };
 // value is v: a tab or a line feed ends the field (a value of 2 or more is
 // kept; true once it reaches the limit), a carriage return is passed over, and
 // any other character counts as the digit 0.
-inline bool field_ends_at_limit(char c, std::uint64_t& v, std::uint64_t limit,
-                                std::vector<std::uint64_t>& values) {
+template <class Values>
+bool field_ends_at_limit(char c, std::uint64_t& v, std::uint64_t limit, Values& values) {
   if (c == '\t' || c == '\n') {
     if (v >= 2) values.push_back(v);
     if (v >= limit) return true;
@@ -90,15 +91,21 @@ inline bool field_ends_at_limit(char c, std::uint64_t& v, std::uint64_t limit,
   return false;
 }
 
-// Room in values for every prime below the limit (pi(x) < 1.26 x / ln x), so
-// the usual table never reallocates while it loads. The full table takes
-// about 16 MB, thousands of 4 KiB pages that would each fault when first
-// touched, so where the kernel allows it the array's interior is backed by
-// 2 MiB pages. Only a hint: without it the results are the same,
-// just slower.
+// Room for every prime below the limit (pi(x) < 1.26 x / ln x), so that the
+// usual table never grows its array while it loads. ln x is taken no larger
+// than (bits of x - 1) * ln 2, without the maths library.
+inline std::size_t table_capacity(std::uint64_t limit) {
+  const std::uint64_t x = limit + 16;
+  const double ln_x = static_cast<double>(std::bit_width(x) - 1) * 0.6931471805599453;
+  return static_cast<std::size_t>(1.26 * static_cast<double>(x) / ln_x) + 16;
+}
+
+// Reserves table_capacity(limit) values. The full table takes thousands of
+// 4 KiB pages that would each fault when first touched, so where the kernel
+// allows it the array's interior is backed by 2 MiB pages. Only a hint:
+// without it the results are the same, just slower.
 inline void reserve_table(std::uint64_t limit, std::vector<std::uint64_t>& values) {
-  const double x = static_cast<double>(limit) + 16.0;
-  values.reserve(static_cast<std::size_t>(1.26 * x / std::log(x)) + 16);
+  values.reserve(table_capacity(limit));
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
   const auto start = reinterpret_cast<std::uintptr_t>(values.data());
@@ -112,7 +119,8 @@ inline void reserve_table(std::uint64_t limit, std::vector<std::uint64_t>& value
 #endif
 }
 
-inline void append_number(std::string& out, std::uint64_t v) {
+template <class Text>
+void append_number(Text& out, std::uint64_t v) {
   char text[24];
   const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
   out.append(text, end);
@@ -122,8 +130,8 @@ inline void append_number(std::string& out, std::uint64_t v) {
 // for the first value that divides n, print it, divide, and start again from
 // the head; when a whole scan finds nothing, what is left (unless 1) is
 // printed bare. The table holds no value below 2: those never divide.
-inline void append_factors(std::string& out, std::uint64_t n,
-                           const std::vector<std::uint64_t>& values) {
+template <class Text, class Values>
+void append_factors(Text& out, std::uint64_t n, const Values& values) {
   for (;;) {
     std::uint64_t found = 0;
     for (const std::uint64_t p : values) {
@@ -153,27 +161,30 @@ inline int finish(std::string_view text) {
 }
 
 // The whole run. load(file name, limit, values) reads the table: the values
-// >= 2 in file order up to and including the first one >= limit.
-template <class Loader>
+// >= 2 in file order up to and including the first one >= limit. Values holds
+// them (push_back, and a range to walk); Text gathers the answer (+= of a
+// string_view, append(first, last), and a view of it all).
+template <class Values = std::vector<std::uint64_t>, class Text = std::string,
+          class Loader>
 int run_dialogue(Loader load) {
   write(prompt_text);
   std::fflush(stdout);
   const std::uint64_t n = read_number();
-  std::string out;
+  Text out;
   if (n < 1 || n > max_n) {
-    out = out_of_range_text;
+    out += out_of_range_text;
     out += closing_text;
     return finish(out);
   }
 
-  std::vector<std::uint64_t> values;
+  Values values;
   switch (load("numeriPrimi.txt", isqrt(n) + 1, values)) {
     case load_result::cannot_read:
-      out = missing_table_text;
+      out += missing_table_text;
       out += closing_text;
       return finish(out);
     case load_result::too_short:
-      out = too_short_text;
+      out += too_short_text;
       append_number(out, n);
       out += too_short_tail;
       out += closing_text;
@@ -182,7 +193,7 @@ int run_dialogue(Loader load) {
       break;
   }
 
-  out = "I fattori primi di ";
+  out += "I fattori primi di ";
   append_number(out, n);
   out += " sono: ";
   append_factors(out, n, values);

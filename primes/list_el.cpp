@@ -50,6 +50,9 @@ struct element_pool {
   std::size_t used = block_elements;   // elements handed out of the newest block
   std::size_t ready = block_elements;  // elements of it whose pages are in place
   free_element* free_list = nullptr;
+  unsigned char* spare = nullptr;      // blocks allocated but not yet begun:
+  unsigned char* spare_end = nullptr;  // [spare, spare_end)
+  std::size_t group_blocks = 1;        // blocks in the next allocation
 };
 
 // One pool for the process, not one per thread, as is the free list of the
@@ -62,11 +65,26 @@ element_pool pool;
 constexpr std::size_t populate_elements = populate_step / sizeof(list_el);
 static_assert(populate_elements > 0);
 
+// Blocks are allocated a group at a time, the groups doubling up to this many
+// blocks: a long list then costs a few allocations, each with its system call
+// and the allocator's own page before the aligned blocks, while a short one
+// still takes one block. A group's blocks that no element reaches are never
+// touched, so their pages take no memory.
+constexpr std::size_t max_group_blocks = 8;
+
 // Makes room for the next element: the next step of the newest block, or a
 // new block when that one is used up.
 [[gnu::noinline]] void make_ready() {
   if (pool.used == block_elements) {
-    void* p = ::operator new (block_bytes, std::align_val_t{block_bytes});
+    if (pool.spare == pool.spare_end) {
+      const std::size_t n = pool.group_blocks;
+      pool.spare = static_cast<unsigned char*>(
+          ::operator new (n * block_bytes, std::align_val_t{block_bytes}));
+      pool.spare_end = pool.spare + n * block_bytes;
+      if (n < max_group_blocks) pool.group_blocks = 2 * n;
+    }
+    void* p = pool.spare;
+    pool.spare += block_bytes;
     prepare_block(p);
     auto* b = static_cast<block*>(p);
     b->older = pool.blocks;
@@ -79,6 +97,33 @@ static_assert(populate_elements > 0);
                                                          : block_elements;
   populate(pool.blocks->storage + sizeof(list_el) * from,
            sizeof(list_el) * (pool.ready - from));
+}
+
+// The loader's way to the pool: fresh elements of the newest block a run at a
+// time, [next, end), which it places itself, in order, keeping the run's ends
+// in registers instead of going through the pool for each element. What it has
+// not placed when it stops goes back to the pool.
+struct fresh_run {
+  unsigned char* next = nullptr;
+  unsigned char* end = nullptr;
+};
+
+// The next run, once the last is used up and the free list, whose elements go
+// first, is empty: the newest block's elements whose pages are in place (after
+// a new step or a new block if none is).
+[[gnu::noinline]] fresh_run next_run() {
+  if (pool.used == pool.ready) make_ready();
+  unsigned char* const storage = pool.blocks->storage;
+  const fresh_run run{storage + sizeof(list_el) * pool.used,
+                      storage + sizeof(list_el) * pool.ready};
+  pool.used = pool.ready;
+  return run;
+}
+
+// Gives the elements of run not placed back to the pool. The run is still the
+// newest block's last, as nothing else takes elements while the loader runs.
+void give_back(const fresh_run& run) {
+  pool.used -= static_cast<std::size_t>(run.end - run.next) / sizeof(list_el);
 }
 
 }  // namespace
@@ -136,23 +181,40 @@ int load_primes(table_blocks& blocks, big_num limit, list_el* first) {
   // Reading stops at the first value >= limit or at the end of the file.
   enum class at { header, field_start, in_field };
   at state = at::header;
-  big_num s = 0;  // the last value stored, or -1 after a line ran out of fields
+  // Whether the list has reached the limit: at once for a limit of 0 or
+  // less, which leaves first untouched, else when a value >= limit is stored.
+  bool reached = !(big_num{} < limit);
   big_num field;  // the value of the field being read
   list_el* cur = first;
-  const auto store = [&] {
-    s = field;
-    cur->value = s;
-    if (s < limit) {
-      cur->next = new list_el{};
-      cur = cur->next;
+  fresh_run fresh;
+  // Stores field in cur. below says whether it is below the limit: then a new
+  // element follows it, else the list ends with it.
+  const auto store = [&](bool below) {
+    cur->value = field;
+    if (below) {
+      if (fresh.next == fresh.end && pool.free_list == nullptr) fresh = next_run();
+      list_el* next;
+      if (fresh.next != fresh.end) {
+        next = ::new (fresh.next) list_el{};
+        fresh.next += sizeof(list_el);
+      } else {
+        next = new list_el{};  // from the free list, which goes first
+      }
+      cur->next = next;
+      cur = next;
     } else {
       cur->next = nullptr;
     }
-    return s < limit;
+    reached = !below;
+    return below;
   };
+  // For the fields of up to eight digits that the word-at-a-time path reads,
+  // hi is 0, and field < limit compares lo with this alone (big_num compares
+  // hi first).
+  const std::int32_t limit_for_lo = limit.hi > 0 ? big_base : limit.hi < 0 ? 0 : limit.lo;
   const char* p = nullptr;
   const char* end = nullptr;
-  while (s < limit && blocks.next(p, end)) {
+  while (!reached && blocks.next(p, end)) {
     if (state == at::header) {
       // The header, whatever its length, is not used.
       p = static_cast<const char*>(
@@ -173,16 +235,15 @@ int load_primes(table_blocks& blocks, big_num limit, list_el* first) {
           const unsigned k = digit_run::leading_digits(w);
           const char c = p[k];
           if (k == 0 || (c != '\t' && c != '\n')) break;
-          field = big_num(0, static_cast<std::int32_t>(digit_run::digits_value(w, k)));
+          const auto lo = static_cast<std::int32_t>(digit_run::digits_value(w, k));
+          field = big_num(0, lo);
           p += k + 1;
-          if (!(more = store())) break;
-          if (c == '\n') s = -1;  // the line has no further field
+          if (!(more = store(lo < limit_for_lo))) break;
         }
         if (!more) break;
         if (p == end) break;
         const char c = *p;
         if (c == '\r' || c == '\n') {
-          if (c == '\n') s = -1;  // the line has no further field
           ++p;
           continue;
         }
@@ -199,7 +260,7 @@ int load_primes(table_blocks& blocks, big_num limit, list_el* first) {
         }
         if (c == '\t') {
           ++p;
-          if (!store()) break;  // an empty field
+          if (!store(field < limit)) break;  // an empty field
           state = at::field_start;
           continue;
         }
@@ -212,15 +273,16 @@ int load_primes(table_blocks& blocks, big_num limit, list_el* first) {
       if (p == end) break;
       const char c = *p++;
       if (c == '\t' || c == '\n') {
-        if (!store()) break;
+        if (!store(field < limit)) break;
         state = at::field_start;
-        if (c == '\n') s = -1;
       } else if (c != '\r') {
         append_digit(field, 0);  // any other byte counts as the digit 0
       }
     }
   }
-  if (state == at::in_field && s < limit) store();  // the last line had no line feed
+  // The last line had no line feed.
+  if (state == at::in_field && !reached) store(field < limit);
+  give_back(fresh);
   if (blocks.failed()) return table_unreadable;
-  return s < limit ? table_too_short : table_reaches;
+  return reached ? table_reaches : table_too_short;
 }

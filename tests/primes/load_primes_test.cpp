@@ -57,6 +57,56 @@ TEST_F(table_file, stops_at_the_first_value_not_below_the_limit) {
   EXPECT_EQ(list_, (values{2, 3, 5, 7, 11, 13}));
 }
 
+// A limit of 0 or less, in each shape a negative value takes, is reached
+// before any value: the list is the first element as the caller made it.
+TEST_F(table_file, a_limit_of_0_or_less_reads_nothing) {
+  write("Primes\n2\t3\n");
+  for (const big_num limit :
+       {big_num{0, 0}, big_num{0, -1}, big_num{-1, -5}, big_num{-1, 5}}) {
+    SCOPED_TRACE(testing::Message() << limit.hi << ", " << limit.lo);
+    EXPECT_EQ(load(limit), table_reaches);
+    EXPECT_EQ(list_, (values{0}));
+  }
+}
+
+// The loader takes fresh elements from the pool a run at a time and gives back
+// those it has not used when it stops; elements freed before it go first. No
+// element is then handed out twice: every list, and every element made after
+// them, keeps what was written into it.
+TEST_F(table_file, lists_loaded_one_after_another_share_no_element) {
+  std::string text = "Primes\n";
+  for (int v = 2; v < 3000; ++v) text += std::to_string(v) + (v % 10 == 9 ? '\n' : '\t');
+  write(text);
+  const auto run = [](std::int64_t last) {
+    values v;
+    for (std::int64_t i = 2; i <= last; ++i) v.push_back(i);
+    return v;
+  };
+  ASSERT_EQ(load(1000), table_reaches);
+  const list_el* const a = first_;
+  list_el* freed[3];
+  for (list_el*& e : freed) e = new list_el{};
+  for (list_el* e : freed) delete e;
+  ASSERT_EQ(load(2000), table_reaches);  // first_ takes freed[2]
+  const list_el* const b = first_;
+  std::vector<list_el*> later;
+  later.reserve(1000);
+  for (int i = 0; i < 1000; ++i) later.push_back(new list_el{big_num(-i), nullptr});
+
+  const auto values_from = [](const list_el* e) {
+    values v;
+    for (; e != nullptr; e = e->next) v.push_back(value_of(e->value));
+    return v;
+  };
+  EXPECT_EQ(values_from(a), run(1000));
+  EXPECT_EQ(values_from(b), run(2000));
+  EXPECT_EQ(b->next, freed[1]);
+  EXPECT_EQ(b->next->next, freed[0]);
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_EQ(later[static_cast<std::size_t>(i)]->value, big_num(-i));
+  for (list_el* e : later) delete e;
+}
+
 TEST_F(table_file, too_short_when_the_table_ends_first) {
   write("Primes\n2\t3\t5\t7\n");
   EXPECT_EQ(load(20), table_too_short);
