@@ -34,32 +34,30 @@ struct alignas(64) batch_division {
 // The kernels' entry points, one per instruction set, each with the lanes it
 // divides side by side (batch_division.h says what they do); only those the
 // build compiles exist. remainder_lanes is one quotient digit of the division,
-// lane by lane, for tests.
+// lane by lane, for tests. Every kernel declares the same two functions, of
+// these types.
+using batch_divide_entry = std::uint64_t(const batch_dividend& n, const std::int32_t* divisor,
+                                         batch_division& out) noexcept;
+using batch_remainder_entry = void(const std::int32_t* x, const std::int32_t* divisor,
+                                   std::int32_t* out) noexcept;
+
 namespace batch_plain {
 inline constexpr int lanes = 32;
-std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
-                           batch_division& out) noexcept;
-void remainder_lanes(const std::int32_t* x, const std::int32_t* divisor,
-                     std::int32_t* out) noexcept;
-}
+batch_divide_entry divide_lanes;
+batch_remainder_entry remainder_lanes;
+}  // namespace batch_plain
 namespace batch_avx2 {
 inline constexpr int lanes = 64;
-std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
-                           batch_division& out) noexcept;
-void remainder_lanes(const std::int32_t* x, const std::int32_t* divisor,
-                     std::int32_t* out) noexcept;
-}
+batch_divide_entry divide_lanes;
+batch_remainder_entry remainder_lanes;
+}  // namespace batch_avx2
 namespace batch_avx512 {
 inline constexpr int lanes = 64;
-std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
-                           batch_division& out) noexcept;
-void remainder_lanes(const std::int32_t* x, const std::int32_t* divisor,
-                     std::int32_t* out) noexcept;
-}
+batch_divide_entry divide_lanes;
+batch_remainder_entry remainder_lanes;
+}  // namespace batch_avx512
 namespace batch_simd128 {
 inline constexpr int lanes = 32;
-std::uint64_t divide_lanes(const batch_dividend& n, const std::int32_t* divisor,
-                           batch_division& out) noexcept;
-void remainder_lanes(const std::int32_t* x, const std::int32_t* divisor,
-                     std::int32_t* out) noexcept;
-}
+batch_divide_entry divide_lanes;
+batch_remainder_entry remainder_lanes;
+}  // namespace batch_simd128
