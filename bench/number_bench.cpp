@@ -3,19 +3,18 @@
 // console read, loading the full table and factoring the largest prime in
 // range.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <utility>
-
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include "batch_division.h"
 #include "big_num.h"
@@ -141,7 +140,7 @@ void free_list(list_el& first) {
 
 // What a child process reports of its timed load.
 struct load_report {
-  bool reaches = false;      // the list reached the limit
+  bool reaches = false;       // the list reached the limit
   std::int64_t elements = 0;  // elements in the list, first included
   double seconds = 0;         // processor time of the load, system time included
 };
@@ -182,7 +181,8 @@ load_report load_in_child(bool reuse) {
   ::close(pipe_ends[1]);
   load_report report;
   if (child > 0) {
-    if (::read(pipe_ends[0], &report, sizeof report) != static_cast<ssize_t>(sizeof report))
+    if (::read(pipe_ends[0], &report, sizeof report) !=
+        static_cast<ssize_t>(sizeof report))
       report = {};
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -203,7 +203,7 @@ void bm_load_primes(benchmark::State& state, bool reuse) {
     const load_report report = load_in_child(reuse);
     if (!report.reaches) {
       state.SkipWithError(
-          "the prime table is missing or too short (set PRIME_TABLE), or the child failed");
+          "no child, or the table is missing or too short (set PRIME_TABLE)");
       break;
     }
     state.SetIterationTime(report.seconds);
