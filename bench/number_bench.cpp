@@ -3,10 +3,13 @@
 // console read, loading the full table and factoring the largest prime in
 // range.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -135,28 +138,85 @@ void free_list(list_el& first) {
   }
 }
 
-// Loading the whole table. After the first round the elements come from the
-// pool's free list, so this measures the parse and the list building, not
-// the first touch of fresh memory.
-void bm_load_primes(benchmark::State& state) {
-  const char* path = table_path();
-  const big_num limit = full_limit();
+// What a child process reports of its timed load.
+struct load_report {
+  bool reaches = false;       // the list reached the limit
+  std::int64_t elements = 0;  // elements in the list, first included
+  double seconds = 0;         // processor time of the load, system time included
+};
+
+// The processor time of this process so far, in the kernel's service of it
+// too, where the first touch of fresh pages is paid.
+double process_seconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Loads the whole table in a child process, which starts from the element
+// pool as this process has it, where no element was ever freed, and leaves
+// nothing behind in it. With reuse the child first loads the table and frees
+// the list, then times a second load, whose elements all come from the pool's
+// free list.
+load_report load_in_child(bool reuse) {
+  std::array<int, 2> pipe_ends{};
+  if (::pipe(pipe_ends.data()) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    load_report report;
+    const big_num limit = full_limit();
+    list_el first{};
+    if (!reuse || load_primes(table_path(), limit, &first) == table_reaches) {
+      free_list(first);  // the first load's elements, if any, to the free list
+      const double start = process_seconds();
+      report.reaches = load_primes(table_path(), limit, &first) == table_reaches;
+      report.seconds = process_seconds() - start;
+      for (const list_el* p = &first; p != nullptr; p = p->next) ++report.elements;
+    }
+    const bool sent = ::write(pipe_ends[1], &report, sizeof report) ==
+                      static_cast<ssize_t>(sizeof report);
+    ::_exit(sent ? 0 : 1);  // no exit handlers: they are the parent's
+  }
+  ::close(pipe_ends[1]);
+  load_report report;
+  if (child > 0) {
+    if (::read(pipe_ends[0], &report, sizeof report) !=
+        static_cast<ssize_t>(sizeof report))
+      report = {};
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  ::close(pipe_ends[0]);
+  return report;
+}
+
+// Loading the whole table, each iteration in a process of its own. "fresh"
+// is the program's path: one load per process, every element fresh from new
+// blocks a run at a time, the first touch of their pages included.
+// "freed_elements" is a second load after the first list was freed, every
+// element from the pool's free list. The time is the child's processor time
+// for the timed load alone, not the process start or a first load.
+void bm_load_primes(benchmark::State& state, bool reuse) {
   std::int64_t elements = 0;
   for (auto _ : state) {
-    list_el first{};
-    if (load_primes(path, limit, &first) != table_reaches) {
-      state.SkipWithError("the prime table is missing or too short (set PRIME_TABLE)");
+    const load_report report = load_in_child(reuse);
+    if (!report.reaches) {
+      state.SkipWithError(
+          "no child, or the table is missing or too short (set PRIME_TABLE)");
       break;
     }
-    state.PauseTiming();
-    elements = 0;
-    for (const list_el* p = &first; p != nullptr; p = p->next) ++elements;
-    free_list(first);
-    state.ResumeTiming();
+    state.SetIterationTime(report.seconds);
+    elements = report.elements;
   }
   state.counters["elements"] = static_cast<double>(elements);
 }
-BENCHMARK(bm_load_primes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_load_primes, fresh, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_load_primes, freed_elements, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Swallows everything, so only the trial division is measured.
 class null_buffer : public std::streambuf {
