@@ -6,10 +6,11 @@
 // handed over to the program's next wait or its end.
 
 // Touches each page of the module's memory while the program waits for the
-// user once the table is in (not before: the table's worker needs the
-// processor then), a slice at a time, so that the work after Enter does not pay for the
-// first touch of fresh memory. Each byte is written back as it was read:
-// nothing changes, wherever it lies.
+// user, a slice at a time, so that the work after Enter does not pay for the
+// first touch of fresh memory. It starts at the first prompt, while the
+// table's worker may still be running on a thread of its own, so that a user
+// who types at once finds the memory touched too. Each byte is written back
+// as it was read: nothing changes, wherever it lies.
 const pageSize = 4096;
 const pagesPerSlice = 512;
 
@@ -52,12 +53,10 @@ export async function runProgram({terminal, table, record}) {
       terminal.write(bytes);
     },
   });
-  let placed = false;
   tableIn = table.then((bytes) => {
     if (bytes) module.FS.writeFile('numeriPrimi.txt', bytes, {canOwn: true});
-    placed = true;
   });
-  touchMemory(module, () => placed && record.waiting);
+  touchMemory(module, () => record.waiting);
   const status = await module.ccall('main', 'number', [], [], {async: true});
   if (handedOver !== null) record.timings.push(performance.now() - handedOver);
   return status;

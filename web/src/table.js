@@ -24,6 +24,5 @@ export function makeTable(onProgress) {
       event.preventDefault();
       finish({failure: 'error', details: event.message});
     };
-    worker.postMessage({});
   });
 }

@@ -1,6 +1,10 @@
 // The table worker's own script, after make_prime_table's module in the same
 // Blob: runs the tool once with --output numeriPrimi.txt into the module's
-// in-memory files and posts the bytes back, the buffer transferred.
+// in-memory files and posts the bytes back, the buffer transferred. It starts
+// as soon as the worker has read its script, without waiting for a message:
+// a message from the page reaches a worker that is still starting only when
+// the page's thread is free again, and that thread is busy loading the rest
+// of the page.
 // The file is written into one buffer sized for the whole table up front, as
 // the in-memory files would otherwise copy it into a larger one again and
 // again while it grows; progress is the share of that size written so far.
@@ -13,7 +17,7 @@ const root = 31622777;
 const capacity = Math.ceil((root / (Math.log(root) - 1.1)) * 9 * 1.05);
 const tablePath = '/numeriPrimi.txt';
 
-self.onmessage = () => {
+(() => {
   const started = performance.now();
   const messages = [];
   make_prime_table_program({
@@ -42,7 +46,7 @@ self.onmessage = () => {
   }, (error) => {
     self.postMessage({failure: 'error', details: String(error)});
   });
-};
+})();
 
 // Every in-memory file shares one set of file operations: writes into the
 // table's temporary file go straight into its buffer while they fit.
