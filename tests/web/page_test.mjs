@@ -14,21 +14,14 @@
 //        --table <numeriPrimi.txt> --out <folder>
 //        -- <reference program and any runner before it>
 import {execFileSync} from 'node:child_process';
-import {createRequire} from 'node:module';
-import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
-import {pathToFileURL} from 'node:url';
+import {checker, openPage as openWatched, openSite, parseArguments, plain, screenText}
+  from './browser.mjs';
 
-const args = {};
-const split = process.argv.indexOf('--');
-for (let i = 2; i < split; i += 2) {
-  args[process.argv[i].replace(/^--/, '')] = path.resolve(process.argv[i + 1]);
-}
-const reference = process.argv.slice(split + 1);
-const require = createRequire(path.join(args.npm, 'package.json'));
-const puppeteer = require('puppeteer-core');
+const {args, rest: reference} = parseArguments();
+const site = await openSite(args, 'page_test');
+const {scratch} = site;
+const {check, finish} = checker('page');
 
 // The lines the Linux end-to-end tests give the program (tests/app,
 // tests/bad_input), as a person can type them: every line is ended by Enter,
@@ -43,80 +36,16 @@ const cases = [
   '9'.repeat(10000),
 ];
 
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'page_test-'));
-fs.symlinkSync(path.resolve(args.table), path.join(scratch, 'numeriPrimi.txt'));
-
 // What the reference program writes on standard output for these lines.
 function referenceOutput(input) {
   return execFileSync(reference[0], reference.slice(1), {cwd: scratch, input});
 }
 
-// The page's files: the .zip unpacked, served and opened from the same folder.
-const unpacked = path.join(scratch, 'unpacked');
-execFileSync('unzip', ['-q', args.zip, '-d', unpacked]);
-const site = path.join(unpacked, fs.readdirSync(unpacked)[0]);
-
-const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-               '.css': 'text/css', '.svg': 'image/svg+xml', '.txt': 'text/plain'};
-const server = http.createServer((request, response) => {
-  const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/^\/$/, '/index.html');
-  const file = path.join(site, path.normalize(name));
-  if (!file.startsWith(site + path.sep) || !fs.existsSync(file)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-  response.end(fs.readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-
-// Chromium with a fresh profile and no network; extra flags for V8 after.
-const launch = (profile, jsFlags = []) => puppeteer.launch({
-  executablePath: args.chromium,
-  headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         `--user-data-dir=${path.join(scratch, profile)}`, ...jsFlags],
-});
-const browser = await launch('profile');
-
-let failures = 0;
-let passes = 0;
-function check(ok, what, detail = '') {
-  if (ok) {
-    console.log(`ok   ${what}`);
-    passes++;
-  } else {
-    failures++;
-    console.log(`FAIL ${what}${detail ? '\n' + detail : ''}`);
-  }
-}
-
-// The screen's text: wrapped rows joined, each line without trailing blanks
-// and with runs of blanks as one (xterm keeps no tabs, only where they led).
-const screenText = (page) => page.evaluate(() => {
-  const buffer = window.primeFactorsTerminal.buffer.active;
-  const lines = [];
-  for (let y = 0; y < buffer.length; y++) {
-    const row = buffer.getLine(y);
-    const text = row.translateToString(false);
-    if (row.isWrapped && lines.length > 0) lines[lines.length - 1] += text;
-    else lines.push(text);
-  }
-  return lines.join('\n');
-});
-const plain = (text) => text.split('\n').map((l) => l.replace(/[ \t]+/g, ' ').trimEnd())
-  .join('\n').replace(/\n+$/, '');
+const browser = await site.launch('profile');
 
 async function openPage(label, url, width, within = browser) {
-  const page = await within.newPage();
-  await page.setViewport({width, height: 780});
-  const errors = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
   const opened = Date.now();
-  await page.goto(url);
+  const {page, errors} = await openWatched(within, url, width);
   await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout: 60000});
   console.log(`${label}: table ready after ${Date.now() - opened} ms` +
               ` (page: ${Math.round(await page.evaluate(() => window.primeFactorsPage.tableMs))} ms)`);
@@ -203,7 +132,7 @@ async function runCases(label, url, width) {
 // size: the page must say that it could not start the program, and nothing
 // on the console may be an error.
 async function memoryRefused(url) {
-  const limited = await launch('profile-limited', ['--js-flags=--wasm-max-mem-pages=700']);
+  const limited = await site.launch('profile-limited', ['--js-flags=--wasm-max-mem-pages=700']);
   try {
     const {page, errors} = await openPage('memory refused', url, 1024, limited);
     await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 60000});
@@ -216,14 +145,10 @@ async function memoryRefused(url) {
 }
 
 try {
-  const fileUrl = pathToFileURL(path.join(site, 'index.html')).href;
-  await runCases('file', fileUrl, 1024);
-  await runCases('server', `http://127.0.0.1:${server.address().port}/`, 360);
-  await memoryRefused(fileUrl);
+  await runCases('file', site.fileUrl, 1024);
+  await runCases('server', site.serverUrl, 360);
+  await memoryRefused(site.fileUrl);
 } finally {
-  await browser.close();
-  server.close();
-  fs.rmSync(scratch, {recursive: true, force: true});
+  await site.close();
 }
-console.log(`page: ${passes} passed, ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();
