@@ -45,6 +45,9 @@ TEST(construction, from_text) {
       {"007", {0, 7}},
       {"12a4", {0, 1204}},
       {"1-", {0, 10}},
+      // '/' and ':' sit either side of the digits in ASCII: each counts as 0.
+      {"1:2/3", {0, 10203}},
+      {":/9", {0, 9}},
       {"123456789", {1, 23456789}},
       {"999999999999999", {9999999, 99999999}},
       // 31 characters: the 31st digit is not read.
@@ -321,6 +324,11 @@ TEST(streams, extraction) {
       {"123", {0, 123}, "", true},  // end of input ends the run
       {"1000000000000000\r\n", {10000000, 0}, "\n", false},
       {"-5\n", {0, 0}, "5\n", false},
+      // The bytes either side of '0'..'9' end the number too.
+      {"5:7", {0, 5}, "7", false},
+      {"5/7", {0, 5}, "7", false},
+      {":5", {0, 0}, "5", false},
+      {"/5", {0, 0}, "5", false},
       {"99999999999999999999 z", {2147483647, 99999999}, "z", false},
   };
   for (const auto& c : cases) {

@@ -201,6 +201,15 @@ TEST_F(table_file, digit_runs_of_every_length) {
       {"a carriage return inside a run",
        "1234\r5678\t12345678\r9\n",
        {12345678, 123456789}},
+      // '/' and ':' are the bytes either side of the digits: each counts as
+      // the digit 0, within the first eight, after them, and alone.
+      {"'/' and ':' within the first eight",
+       "1:\t/2\t12:45678\t1234567/\n",
+       {10, 2, 12045678, 12345670}},
+      {"'/' and ':' after eight digits",
+       "123456789:\t123456789/\t12345678:1\n",
+       {1234567890, 1234567890, 1234567801}},
+      {"'/' and ':' alone", ":\t/\t:/\n", {0, 0, 0}},
       {"a NUL inside a run",
        std::string_view("12\0"
                         "45678\n",
@@ -304,7 +313,8 @@ TEST(read_field, fields_by_index) {
   } cases[] = {
       {"2\t3\t5", 0, 2}, {"2\t3\t5", 2, 5}, {"2\t3\t5", 3, -1}, {"", 0, -1},
       {"\t5", 0, 0},     {"\t5", 1, 5},     {"5\t", 1, -1},     {"2 3", 0, 203},
-      {"5\t\t6", 1, 0},  {"5\t\t6", 2, 6},  {"12a4", 0, 1204},
+      {"5\t\t6", 1, 0},  {"5\t\t6", 2, 6},  {"12a4", 0, 1204},  {"1:2/3", 0, 10203},
+      {"9\t:/", 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.line << "\" field " << c.i);

@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         bad_arguments_row{"leading_space", {"--max-n", " 12"}, "' 12'"},
         bad_arguments_row{"trailing_line_feed", {"--max-n", "12\n"}, "--max-n"},
         bad_arguments_row{"exponent", {"--max-n", "1e6"}, "'1e6'"},
+        bad_arguments_row{"colon", {"--max-n", "1:"}, "'1:'"},
+        bad_arguments_row{"slash", {"--max-n", "/1"}, "'/1'"},
         bad_arguments_row{"hexadecimal", {"--max-n", "0x10"}, "'0x10'"},
         bad_arguments_row{"missing_max_n_value", {"--max-n"}, "--max-n"},
         bad_arguments_row{"max_n_twice", {"--max-n", "5", "--max-n=6"}, "more than once"},
