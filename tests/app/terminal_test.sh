@@ -12,8 +12,10 @@ printf 'Numeri primi\n2\t3\t5\t7\n' > "$dir/numeriPrimi.txt"
 tmux new-session -d -s "$session" -x 160 -y 20 -c "$dir" "'$exe'; echo EXITED:\$?; sleep 60"
 
 screen() { tmux capture-pane -p -t "$session"; }
+# Waits for text to show, up to a minute: long enough for a machine busy
+# with other work, as what is checked is that it shows, not how soon.
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     if screen | grep -qF -- "$1"; then return 0; fi
     sleep 0.1
   done
