@@ -123,3 +123,12 @@ export function checker(name) {
     },
   };
 }
+
+// Pastes text into the focused element, as a browser does (a paste event
+// with the text on its clipboard data).
+export const paste = (page, text) => page.evaluate((t) => {
+  const data = new DataTransfer();
+  data.setData('text/plain', t);
+  document.activeElement.dispatchEvent(
+    new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+}, text);
