@@ -103,6 +103,20 @@ export const screenText = (page) => page.evaluate(() => {
 export const plain = (text) => text.split('\n').map((l) => l.replace(/[ \t]+/g, ' ').trimEnd())
   .join('\n').replace(/\n+$/, '');
 
+// What the screen shows of a run: its standard output with each line the
+// program read echoed where it waited for it (waits: the output's length at
+// each wait).
+export function dialogue(output, waits, lines) {
+  let screen = '';
+  let at = 0;
+  waits.forEach((end, k) => {
+    screen += output.subarray(at, end).toString();
+    at = end;
+    if (k < lines.length) screen += lines[k] + '\n';
+  });
+  return screen + output.subarray(at).toString();
+}
+
 // Counts and prints each check; finish() ends the process with the verdict.
 export function checker(name) {
   let failures = 0;

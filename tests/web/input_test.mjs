@@ -8,12 +8,15 @@
 // dialogue), the bounds (a line at the limit taken, one over it, a 1 MiB
 // paste and too many lines refused with a word, the page working after), and
 // Tab and Shift+Tab leaving the terminal. Any console error fails the test.
+// Screenshots of each case's input line and of each refusal are kept in the
+// output folder.
 //
 //   node input_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
 //        --table <numeriPrimi.txt> --out <folder>
 //        -- <reference program and any runner before it>
 import {execFileSync} from 'node:child_process';
-import {checker, openPage, openSite, parseArguments, paste, plain, screenText}
+import path from 'node:path';
+import {checker, dialogue, openPage, openSite, parseArguments, paste, plain, screenText}
   from './browser.mjs';
 
 const {args, rest: reference} = parseArguments();
@@ -173,11 +176,12 @@ async function step([what, text, times = 1]) {
 
 try {
   // Line editing: the screen against the program.
-  for (const c of cases) {
+  for (const [i, c] of cases.entries()) {
     await newRun();
     if (c.cols) await setColumns(c.cols);
     for (const s of c.steps) await step(s);
     const shown = await inputLine(c.want);
+    await page.screenshot({path: path.join(args.out, `input-${i + 1}.png`)});
     if (c.refused) {
       check(/rifiutato/.test(await note()), `${c.name}: refused with a word`, await note());
     }
@@ -207,14 +211,7 @@ try {
     check(got === want.toString(), `${name}: standard output`,
           `  want ${JSON.stringify(want.toString())}\n  got  ${JSON.stringify(got)}`);
     const waits = await page.evaluate((r) => window.primeFactorsPage.runs[r].waits, run);
-    let screen = '';
-    let at = 0;
-    waits.forEach((end, k) => {
-      screen += want.subarray(at, end).toString();
-      at = end;
-      if (k < lines.length) screen += lines[k] + '\n';
-    });
-    screen += want.subarray(at).toString();
+    const screen = dialogue(want, waits, lines);
     const shown = await screenText(page);
     check(plain(shown) === plain(screen), `${name}: screen`,
           `  want ${JSON.stringify(plain(screen))}\n  got  ${JSON.stringify(plain(shown))}`);
@@ -241,6 +238,7 @@ try {
       return performance.now() - start;
     }, r.text.toString());
     console.log(`     ${r.name}: refusal shown after ${ms.toFixed(1)} ms`);
+    await page.screenshot({path: path.join(args.out, `input-refused-${refusals.indexOf(r) + 1}.png`)});
     const said = await note();
     check(/rifiutato/.test(said), `${r.name}: refused with a word`, said);
     check(await inputLine('') === '', `${r.name}: nothing of it on the screen`, short(await afterPrompt()));
