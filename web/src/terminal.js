@@ -32,8 +32,8 @@
 import {Terminal} from '@xterm/xterm';
 import {FitAddon} from '@xterm/addon-fit';
 
-export const maxLine = 65536;
-export const maxQueue = 1000;
+const maxLine = 65536;
+const maxQueue = 1000;
 
 const encoder = new TextEncoder();
 
@@ -58,7 +58,7 @@ const wide = [
 ];
 const zeroWidth = /^[\p{Mn}\p{Me}\p{Cf}\u1160-\u11ff]$/u;
 
-export function cellWidth(cp) {
+function cellWidth(cp) {
   if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return 0;
   if (cp < 0x300) return 1;
   if (zeroWidth.test(String.fromCodePoint(cp))) return 0;
@@ -95,7 +95,7 @@ const segmenter = typeof Intl !== 'undefined' && Intl.Segmenter
   ? new Intl.Segmenter(undefined, {granularity: 'grapheme'}) : null;
 
 // The grapheme clusters of text.
-export function graphemes(text) {
+function graphemes(text) {
   if (segmenter) return Array.from(segmenter.segment(text), (s) => s.segment);
   const clusters = [];
   for (const c of text) {
