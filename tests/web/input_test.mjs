@@ -152,16 +152,18 @@ async function afterPrompt() {
   return at < 0 ? null : shown.slice(at + prompt.length).replace(/\s+$/, '');
 }
 
-// Waits until the input line shows want, or a while; returns what it shows.
-async function inputLine(want) {
+// What look() gives once it is want, or after a while: the screen is drawn
+// a moment after the page has taken the input.
+async function until(look, want) {
   const deadline = Date.now() + 20000;
-  let shown = await afterPrompt();
-  while (shown !== want && Date.now() < deadline) {
+  let seen = await look();
+  while (seen !== want && Date.now() < deadline) {
     await new Promise((resolve) => setTimeout(resolve, 100));
-    shown = await afterPrompt();
+    seen = await look();
   }
-  return shown;
+  return seen;
 }
+const inputLine = (want) => until(afterPrompt, want);
 
 const short = (text) => JSON.stringify(text === null || text.length <= 60 ? text
   : `${text.slice(0, 20)}… (${text.length} characters) …${text.slice(-20)}`);
@@ -200,21 +202,22 @@ try {
 
   // Pasted texts of several lines go to the program line by line, each shown
   // where the program reads it.
-  for (const text of ['999999999999989\nx\n', '97\r\nx\r\n', '12\n\n\nx\n']) {
+  // Lines the program does not read are not left on the screen.
+  for (const text of ['999999999999989\nx\n', '97\r\nx\r\n', '12\n\n\nx\n', '12\nx\n99\n', '12\nx\n99']) {
     const name = `pasted lines ${JSON.stringify(text)}`;
     await newRun();
     await paste(page, text);
     await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout});
-    const lines = text.split(/\r?\n/).slice(0, -1);
+    const lines = text.split(/\r?\n/).slice(0, -1);  // each ended by Enter
     const want = referenceOutput(lines.join('\n') + '\n');
     const got = await outputNow();
     check(got === want.toString(), `${name}: standard output`,
           `  want ${JSON.stringify(want.toString())}\n  got  ${JSON.stringify(got)}`);
     const waits = await page.evaluate((r) => window.primeFactorsPage.runs[r].waits, run);
     const screen = dialogue(want, waits, lines);
-    const shown = await screenText(page);
-    check(plain(shown) === plain(screen), `${name}: screen`,
-          `  want ${JSON.stringify(plain(screen))}\n  got  ${JSON.stringify(plain(shown))}`);
+    const shown = await until(async () => plain(await screenText(page)), plain(screen));
+    check(shown === plain(screen), `${name}: screen`,
+          `  want ${JSON.stringify(plain(screen))}\n  got  ${JSON.stringify(shown)}`);
   }
 
   // Input over the bounds is refused with a word, quickly, nothing of it

@@ -18,7 +18,8 @@
 // Enter hands the line over with "\n". Lines entered before the program asks
 // for them (a pasted text of several lines, or typing ahead) wait in a queue
 // and each is shown where the program reads it, so the screen reads as the
-// program's dialogue. Escape sequences (cursor and function keys) and other
+// program's dialogue; once the program has ended, what it did not read is
+// taken off the screen. Escape sequences (cursor and function keys) and other
 // control characters are ignored; the text around them is kept. Ctrl+U
 // erases the line. Text inserted without a key press (dictation, phone
 // keyboards) is taken from the textarea's input events. Tab and Shift+Tab
@@ -294,8 +295,10 @@ export function createTerminal(element) {
       askSync();
       return;
     }
-    const next = queue.length > 0 ? queue[0] : line;
+    // Once the program has ended, nothing it did not read stays on the screen.
+    const next = !accepting ? null : queue.length > 0 ? queue[0] : line;
     let x = drawn && (drawn.line !== next || drawn.cols !== term.cols) ? eraseAll() : null;
+    if (!next) return;
     const handOver = waiting && queue.length > 0;
     if (!drawn && next.clusters.length === 0 && !handOver) return;
     if (!drawn && x === null) x = term.buffer.active.cursorX;
@@ -426,6 +429,10 @@ export function createTerminal(element) {
       waiting = null;
       say('');
     },
-    accept(on) { accepting = on; if (on) term.focus(); },
+    accept(on) {
+      accepting = on;
+      if (on) term.focus();
+      askSync();
+    },
   };
 }
