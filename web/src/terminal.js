@@ -385,6 +385,7 @@ export function createTerminal(element) {
   let keyed = false;
   textarea.addEventListener('keydown', (event) => { keyed = event.keyCode === 229; });
   textarea.addEventListener('keypress', () => { keyed = true; });
+  textarea.addEventListener('keyup', () => { keyed = false; });
   textarea.addEventListener('input', (event) => {
     const own = event.inputType === 'insertText' && event.data && !event.isComposing && !keyed;
     keyed = false;
