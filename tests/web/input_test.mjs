@@ -31,7 +31,10 @@ const timeout = 60000;
 // Each case: the terminal's width in columns to start with (or the page's
 // own), the steps, and the input line the screen must show before Enter,
 // which the program must get. Steps: [type, text] keys typed; [paste, text];
-// [insert, text] text without a key press; [key, name, times]; [cols, n]
+// [insert, text] text without a key press; [phone, character] a key of a
+// phone's keyboard, as Android's send it: a keydown with key code 229, the
+// text put in the textarea and an input event, in one go (xterm.js takes the
+// textarea's change itself); [key, name, times]; [cols, n]
 // the terminal resized to n columns (null: the page's own width again).
 const fives = '5'.repeat(27);
 const zeros = '0'.repeat(40);
@@ -76,6 +79,9 @@ const cases = [
   {name: 'inserted without a key press: 97', steps: [['insert', '97']], want: '97'},
   {name: 'typed, inserted, typed: 1, 2, 3',
    steps: [['type', '1'], ['insert', '2'], ['type', '3']], want: '123'},
+  {name: 'typed, then a phone keyboard\'s keys (key code 229): 1, 4, 2, Backspace, 3',
+   steps: [['type', '1'], ['phone', '4'], ['phone', '2'], ['key', 'Backspace', 1], ['phone', '3']],
+   want: '143'},
   {name: 'inserted, then Backspace: 45, Backspace, 1',
    steps: [['insert', '45'], ['key', 'Backspace', 1], ['insert', '1']], want: '41'},
   // The limit: a line of maxLine characters is taken; a key more is refused.
@@ -172,7 +178,20 @@ async function step([what, text, times = 1]) {
   if (what === 'type') await page.keyboard.type(text);
   else if (what === 'paste') await paste(page, text);
   else if (what === 'insert') await cdp.send('Input.insertText', {text});
-  else if (what === 'key') for (let i = 0; i < times; i++) await page.keyboard.press(text);
+  else if (what === 'phone') {
+    await page.evaluate(async (c) => {
+      const textarea = window.primeFactorsTerminal.textarea;
+      const down = new KeyboardEvent('keydown', {key: 'Unidentified', bubbles: true, cancelable: true});
+      Object.defineProperty(down, 'keyCode', {get: () => 229});
+      textarea.dispatchEvent(down);
+      textarea.value += c;
+      textarea.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: c, bubbles: true}));
+      textarea.dispatchEvent(new KeyboardEvent('keyup', {key: 'Unidentified', bubbles: true}));
+      // xterm.js takes the change on a timer: the next key after it, as a
+      // person's would come.
+      await new Promise((resolve) => setTimeout(resolve));
+    }, text);
+  } else if (what === 'key') for (let i = 0; i < times; i++) await page.keyboard.press(text);
   else if (what === 'cols') await setColumns(text);
 }
 
