@@ -149,7 +149,13 @@ export function createTerminal(element) {
   term.open(element);
   fit.fit();
 
-  const note = document.getElementById('terminal-note') || element.appendChild(document.createElement('p'));
+  // The line under the terminal that says why input was refused.
+  let note = document.getElementById('terminal-note');
+  if (!note) {
+    note = document.createElement('p');
+    note.setAttribute('role', 'status');
+    element.after(note);
+  }
 
   // A line: its clusters, its length in UTF-16 code units, and the first
   // cluster changed since it was last drawn.
