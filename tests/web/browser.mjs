@@ -75,10 +75,12 @@ export async function openSite(args, name) {
 }
 
 // A new page in browser at url, width px wide, with every console error,
-// uncaught page error and failed request collected in errors.
-export async function openPage(browser, url, width) {
+// uncaught page error and failed request collected in errors; prepare(page)
+// runs before the page is loaded.
+export async function openPage(browser, url, width, prepare = async () => {}) {
   const page = await browser.newPage();
   await page.setViewport({width, height: 780});
+  await prepare(page);
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(String(e)));

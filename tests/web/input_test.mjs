@@ -95,10 +95,21 @@ const referenceOutput = (input) =>
   execFileSync(reference[0], reference.slice(1), {cwd: site.scratch, input});
 
 const browser = await site.launch('profile');
-const {page, errors} = await openPage(browser, site.fileUrl, 1024);
-await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout});
-const cdp = await page.createCDPSession();
-let run = -1;
+let page;    // the page under test, its console's errors, its DevTools
+let errors;  // session and its current run
+let cdp;
+let run;
+
+// Opens the page, with the table made; without Intl.Segmenter if asked, as
+// in a browser that has none.
+async function openTerminalPage({segmenter = true} = {}) {
+  ({page, errors} = await openPage(browser, site.fileUrl, 1024, async (p) => {
+    if (!segmenter) await p.evaluateOnNewDocument(() => { delete Intl.Segmenter; });
+  }));
+  await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout});
+  cdp = await page.createCDPSession();
+  run = -1;
+}
 
 // A new run, waiting for its first line.
 async function newRun() {
@@ -195,14 +206,15 @@ async function step([what, text, times = 1]) {
   else if (what === 'cols') await setColumns(text);
 }
 
-try {
-  // Line editing: the screen against the program.
-  for (const [i, c] of cases.entries()) {
+// Line editing: the screen against the program, for each case in a new
+// run, label before each case's name.
+async function editCases(list, label = '') {
+  for (const [i, c] of list.entries()) {
     await newRun();
     if (c.cols) await setColumns(c.cols);
     for (const s of c.steps) await step(s);
     const shown = await inputLine(c.want);
-    await page.screenshot({path: path.join(args.out, `input-${i + 1}.png`)});
+    await page.screenshot({path: path.join(args.out, `input${label ? '-' + label.replace(/\W+/g, '-') : ''}-${i + 1}.png`)});
     if (c.refused) {
       check(/rifiutato/.test(await note()), `${c.name}: refused with a word`, await note());
     }
@@ -213,11 +225,17 @@ try {
     const said = /I fattori primi di (\d+) sono/.exec(await outputNow());
     const got = said ? said[1] : null;
     const number = (text) => (text === null ? null : text.replace(/^0+(?=\d)/, ''));
-    check(shown === c.want && number(shown) === got, `${c.name}: screen "${short(shown)}", program ${got}`,
+    check(shown === c.want && number(shown) === got,
+          `${label ? label + ': ' : ''}${c.name}: screen "${short(shown)}", program ${got}`,
           `  want ${short(c.want)} on the screen and as the program's N`);
     await endRun();
     if (c.cols) await setColumns(null);
   }
+}
+
+try {
+  await openTerminalPage();
+  await editCases(cases);
 
   // Pasted texts of several lines go to the program line by line, each shown
   // where the program reads it.
@@ -314,6 +332,14 @@ try {
         await focusedIn());
 
   check(errors.length === 0, 'console errors', errors.join('\n'));
+  await page.close();
+
+  // Without Intl.Segmenter, the cases of characters other than ASCII: the
+  // plain clusters, each character with the combining marks after it.
+  await openTerminalPage({segmenter: false});
+  check(await page.evaluate(() => !('Segmenter' in Intl)), 'a page without Intl.Segmenter');
+  await editCases(cases.filter((c) => /[^\x00-\x7f]/.test(JSON.stringify(c.steps))), 'no Intl.Segmenter');
+  check(errors.length === 0, 'no Intl.Segmenter: console errors', errors.join('\n'));
 } finally {
   await site.close();
 }
