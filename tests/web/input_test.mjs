@@ -7,7 +7,9 @@
 // (the standard output byte for byte the reference program's, the screen its
 // dialogue), the bounds (a line at the limit taken, one over it, a 1 MiB
 // paste and too many lines refused with a word, the page working after), and
-// Tab and Shift+Tab leaving the terminal. Any console error fails the test.
+// Tab and Shift+Tab leaving the terminal; last, the cases of characters
+// other than ASCII again in a page without Intl.Segmenter. Any console error
+// fails the test.
 // Screenshots of each case's input line and of each refusal are kept in the
 // output folder.
 //
