@@ -26,7 +26,7 @@ const site = await openSite(args, 'input_test');
 const {check, finish} = checker('input');
 
 const maxLine = 65536;  // web/src/terminal.js
-const maxQueue = 1000;
+const maxQueue = 1000;  // lines, of 1 MiB in all
 const prompt = 'Inserisci il valore di N: ';
 const timeout = 60000;
 
@@ -265,6 +265,7 @@ try {
     {name: `a line of ${maxLine + 1} characters`, text: () => '1'.repeat(65537)},
     {name: 'a 1 MiB line', text: () => '1'.repeat(1 << 20)},
     {name: `${maxQueue + 1} lines`, text: () => '1\n'.repeat(1001)},
+    {name: '20 lines of 60000 characters', text: () => `${'0'.repeat(59999)}1\n`.repeat(20)},
   ];
   for (const r of refusals) {
     await newRun();

@@ -27,14 +27,16 @@
 // character can only be pasted.
 //
 // Everything is bounded: a line holds at most maxLine characters (UTF-16
-// code units), and at most maxQueue lines wait. Input that would pass either
-// (a keystroke or a paste, taken or refused whole) is refused, nothing of it
-// drawn, and the note under the terminal (#terminal-note) says so.
+// code units), and at most maxQueue lines of maxWaiting characters in all
+// wait. Input that would pass any of them (a keystroke or a paste, taken or
+// refused whole) is refused, nothing of it drawn, and the note under the
+// terminal (#terminal-note) says so.
 import {Terminal} from '@xterm/xterm';
 import {FitAddon} from '@xterm/addon-fit';
 
 const maxLine = 65536;
 const maxQueue = 1000;
+const maxWaiting = 1 << 20;
 
 const encoder = new TextEncoder();
 
@@ -162,6 +164,7 @@ export function createTerminal(element) {
   const newLine = () => ({clusters: [], length: 0, changed: 0});
   let line = newLine();  // the line being typed
   let queue = [];        // lines entered and not yet read
+  let queued = 0;        // their characters
   let waiting = null;    // the reader waiting for the next line
   let accepting = true;
   let output = [];       // program output to write before the line drawn
@@ -313,6 +316,7 @@ export function createTerminal(element) {
       out('\r\n');
       drawn = null;
       queue.shift();
+      queued -= next.length;
       const resolve = waiting;
       waiting = null;
       resolve(encoder.encode(next.clusters.join('') + '\n'));
@@ -333,8 +337,9 @@ export function createTerminal(element) {
       say(`Testo rifiutato: una riga può avere al massimo ${maxLine} caratteri.`);
       return;
     }
-    if (queue.length + parts.length - 1 > maxQueue) {
-      say(`Testo rifiutato: al massimo ${maxQueue} righe possono attendere il programma.`);
+    if (queue.length + parts.length - 1 > maxQueue || queued + text.length > maxWaiting) {
+      say(`Testo rifiutato: al massimo ${maxQueue} righe, ${maxWaiting} caratteri in tutto, ` +
+          'possono attendere il programma.');
       return;
     }
     let run = '';
@@ -355,6 +360,7 @@ export function createTerminal(element) {
         flush();
         if (c === '\r' && text[i + 1] === '\n') i++;
         queue.push(line);
+        queued += line.length;
         line = newLine();
         say('');
       } else if (c === '\x7f' || c === '\b') {
@@ -431,6 +437,7 @@ export function createTerminal(element) {
       term.reset();
       line = newLine();
       queue = [];
+      queued = 0;
       output = [];
       drawn = null;
       waiting = null;
