@@ -75,10 +75,12 @@ export async function openSite(args, name) {
 }
 
 // A new page in browser at url, width px wide, with every console error,
-// uncaught page error and failed request collected in errors.
-export async function openPage(browser, url, width) {
+// uncaught page error and failed request collected in errors; prepare(page)
+// runs before the page is loaded.
+export async function openPage(browser, url, width, prepare = async () => {}) {
   const page = await browser.newPage();
   await page.setViewport({width, height: 780});
+  await prepare(page);
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -103,6 +105,20 @@ export const screenText = (page) => page.evaluate(() => {
 export const plain = (text) => text.split('\n').map((l) => l.replace(/[ \t]+/g, ' ').trimEnd())
   .join('\n').replace(/\n+$/, '');
 
+// What the screen shows of a run: its standard output with each line the
+// program read echoed where it waited for it (waits: the output's length at
+// each wait).
+export function dialogue(output, waits, lines) {
+  let screen = '';
+  let at = 0;
+  waits.forEach((end, k) => {
+    screen += output.subarray(at, end).toString();
+    at = end;
+    if (k < lines.length) screen += lines[k] + '\n';
+  });
+  return screen + output.subarray(at).toString();
+}
+
 // Counts and prints each check; finish() ends the process with the verdict.
 export function checker(name) {
   let failures = 0;
@@ -123,3 +139,12 @@ export function checker(name) {
     },
   };
 }
+
+// Pastes text into the focused element, as a browser does (a paste event
+// with the text on its clipboard data).
+export const paste = (page, text) => page.evaluate((t) => {
+  const data = new DataTransfer();
+  data.setData('text/plain', t);
+  document.activeElement.dispatchEvent(
+    new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+}, text);

@@ -1,10 +1,138 @@
 // The terminal on the page: xterm.js with its screen-reader mode, sized to
-// its box, and a line discipline for typing (echo, backspace, Enter hands
-// over the line with "\n"), as a console gives a program its standard input.
+// its box, and a line discipline, as a console gives a program its standard
+// input: what the screen shows on the input line is what the program gets.
+//
+// The line being typed is a list of grapheme clusters (Intl.Segmenter, or
+// each character with the combining marks after it), each drawn in as many
+// columns as it takes: a wide East Asian character 2, a combining mark 0 (on
+// its base), a tab as spaces up to the next multiple of 8 on the screen's row
+// (the program still gets the tab), a mark with no base on a blank. The
+// terminal uses the same widths (a Unicode version of its own below), so the
+// page knows where each cluster is drawn, wrapped rows included; Backspace
+// erases the last cluster by moving back to where it was drawn and clearing to
+// the end of the screen (CSI J). When the terminal is resized, the line is
+// erased first and drawn again after. Program output that comes while a line
+// is on the screen is written before it: the line is erased, the output
+// written, and the line drawn after it.
+//
+// Enter hands the line over with "\n". Lines entered before the program asks
+// for them (a pasted text of several lines, or typing ahead) wait in a queue
+// and each is shown where the program reads it, so the screen reads as the
+// program's dialogue; once the program has ended, what it did not read is
+// taken off the screen. Escape sequences (cursor and function keys) and other
+// control characters are ignored; the text around them is kept. Ctrl+U
+// erases the line. Text inserted without a key press (dictation, phone
+// keyboards) is taken from the textarea's input events. Tab and Shift+Tab
+// are left to the browser, which moves the focus (no keyboard trap): a tab
+// character can only be pasted.
+//
+// Everything is bounded: a line holds at most maxLine characters (UTF-16
+// code units), and at most maxQueue lines of maxWaiting characters in all
+// wait. Input that would pass any of them (a keystroke or a paste, taken or
+// refused whole) is refused, nothing of it drawn, and the note under the
+// terminal (#terminal-note) says so.
 import {Terminal} from '@xterm/xterm';
 import {FitAddon} from '@xterm/addon-fit';
 
+const maxLine = 65536;
+const maxQueue = 1000;
+const maxWaiting = 1 << 20;
+
 const encoder = new TextEncoder();
+
+// Columns a code point takes; the terminal draws with the same widths. Wide:
+// East Asian Wide and Fullwidth blocks and the emoji blocks (a close
+// approximation of Unicode's table); zero: controls, nonspacing and
+// enclosing marks, format characters and Hangul's medial and final jamo.
+const wide = [
+  [0x1100, 0x115f], [0x231a, 0x231b], [0x2329, 0x232a], [0x23e9, 0x23ec], [0x23f0, 0x23f0],
+  [0x23f3, 0x23f3], [0x25fd, 0x25fe], [0x2614, 0x2615], [0x2648, 0x2653], [0x267f, 0x267f],
+  [0x2693, 0x2693], [0x26a1, 0x26a1], [0x26aa, 0x26ab], [0x26bd, 0x26be], [0x26c4, 0x26c5],
+  [0x26ce, 0x26ce], [0x26d4, 0x26d4], [0x26ea, 0x26ea], [0x26f2, 0x26f3], [0x26f5, 0x26f5],
+  [0x26fa, 0x26fa], [0x26fd, 0x26fd], [0x2705, 0x2705], [0x270a, 0x270b], [0x2728, 0x2728],
+  [0x274c, 0x274c], [0x274e, 0x274e], [0x2753, 0x2755], [0x2757, 0x2757], [0x2795, 0x2797],
+  [0x27b0, 0x27b0], [0x27bf, 0x27bf], [0x2b1b, 0x2b1c], [0x2b50, 0x2b50], [0x2b55, 0x2b55],
+  [0x2e80, 0x303e], [0x3041, 0x33ff], [0x3400, 0x4dbf], [0x4e00, 0x9fff], [0xa000, 0xa4cf],
+  [0xa960, 0xa97f], [0xac00, 0xd7a3], [0xf900, 0xfaff], [0xfe10, 0xfe19], [0xfe30, 0xfe6f],
+  [0xff00, 0xff60], [0xffe0, 0xffe6], [0x16fe0, 0x16fe4], [0x17000, 0x18cff], [0x1b000, 0x1b2ff],
+  [0x1f004, 0x1f004], [0x1f0cf, 0x1f0cf], [0x1f18e, 0x1f18e], [0x1f191, 0x1f19a],
+  [0x1f200, 0x1f251], [0x1f300, 0x1f64f], [0x1f680, 0x1f6ff], [0x1f7e0, 0x1f7eb],
+  [0x1f90c, 0x1f9ff], [0x1fa70, 0x1faff], [0x20000, 0x2fffd], [0x30000, 0x3fffd],
+];
+const zeroWidth = /^[\p{Mn}\p{Me}\p{Cf}\u1160-\u11ff]$/u;
+
+function cellWidth(cp) {
+  if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return 0;
+  if (cp < 0x300) return 1;
+  if (zeroWidth.test(String.fromCodePoint(cp))) return 0;
+  let lo = 0;
+  let hi = wide.length - 1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (cp < wide[mid][0]) hi = mid - 1;
+    else if (cp > wide[mid][1]) lo = mid + 1;
+    else return 2;
+  }
+  return 1;
+}
+
+// The terminal's Unicode version with these widths: as xterm's own version 6,
+// a zero-width character joins the cell before it (xterm's packed properties:
+// width in bits 1-2, "joins" in bit 0).
+const unicodeVersion = {
+  version: 'prime-factors',
+  wcwidth: cellWidth,
+  charProperties(cp, preceding) {
+    let width = cellWidth(cp);
+    let joins = width === 0 && preceding !== 0;
+    if (joins) {
+      const before = (preceding >> 1) & 3;
+      if (before === 0) joins = false;
+      else width = before;
+    }
+    return (width << 1) | (joins ? 1 : 0);
+  },
+};
+
+const segmenter = typeof Intl !== 'undefined' && Intl.Segmenter
+  ? new Intl.Segmenter(undefined, {granularity: 'grapheme'}) : null;
+
+// The grapheme clusters of text.
+function graphemes(text) {
+  if (segmenter) return Array.from(segmenter.segment(text), (s) => s.segment);
+  const clusters = [];
+  for (const c of text) {
+    const last = clusters.length - 1;
+    if (last >= 0 && c !== '\t' && clusters[last] !== '\t' && cellWidth(c.codePointAt(0)) === 0) {
+      clusters[last] += c;
+    } else {
+      clusters.push(c);
+    }
+  }
+  return clusters;
+}
+
+// Where cluster text lands when drawn from (row, x) on a screen cols wide,
+// x === cols being the place after the row's last column (the next character
+// wraps). Returns what is written for it and the position after it.
+function place(text, row, x, cols) {
+  if (text === '\t') {
+    if (x >= cols) { row++; x = 0; }
+    const w = Math.min(8 - (x % 8), cols - x);
+    return {shown: ' '.repeat(w), row, x: x + w};
+  }
+  const shown = cellWidth(text.codePointAt(0)) === 0 ? ' ' + text : text;
+  for (const c of shown) {
+    const w = cellWidth(c.codePointAt(0));
+    if (w === 0) continue;
+    if (x + w > cols) { row++; x = 0; }
+    x += w;
+  }
+  return {shown, row, x};
+}
+
+// Removes escape sequences (CSI, SS3, ESC and one character) from text.
+const escapes = /\x1b(?:\[[0-?]*[ -/]*[@-~]|O[\s\S]|[\s\S])?/g;
 
 export function createTerminal(element) {
   const term = new Terminal({
@@ -13,58 +141,312 @@ export function createTerminal(element) {
     cursorBlink: true,
     fontSize: 15,
     scrollback: 1000,
+    reflowCursorLine: true,  // the prompt's row too, when the terminal is resized
+    allowProposedApi: true,  // term.unicode
   });
+  term.unicode.register(unicodeVersion);
+  term.unicode.activeVersion = unicodeVersion.version;
   const fit = new FitAddon();
   term.loadAddon(fit);
   term.open(element);
   fit.fit();
-  new ResizeObserver(() => fit.fit()).observe(element);
 
-  let line = '';      // the line being typed
-  const lines = [];   // lines typed and not yet read
-  let waiting = null; // the reader waiting for the next line
+  // The line under the terminal that says why input was refused.
+  let note = document.getElementById('terminal-note');
+  if (!note) {
+    note = document.createElement('p');
+    note.setAttribute('role', 'status');
+    element.after(note);
+  }
+
+  // A line: its clusters, its length in UTF-16 code units, and the first
+  // cluster changed since it was last drawn.
+  const newLine = () => ({clusters: [], length: 0, changed: 0});
+  let line = newLine();  // the line being typed
+  let queue = [];        // lines entered and not yet read
+  let queued = 0;        // their characters
+  let waiting = null;    // the reader waiting for the next line
   let accepting = true;
+  let output = [];       // program output to write before the line drawn
+  let resizing = 0;      // 1: a resize asked for, 2: the terminal being resized
 
-  function deliver(text) {
-    const bytes = encoder.encode(text);
-    if (waiting) {
+  // What is on the screen: the line drawn (or null), the column it starts
+  // at, the place where each of its first `count` clusters was drawn
+  // (relative to the start's row) and the place after them, where the cursor
+  // is; the terminal's width then.
+  let drawn = null;
+
+  // Every write counts, so that a look at the cursor is made only once the
+  // terminal has parsed everything written before it.
+  let writes = 0;
+  const out = (data) => { writes++; term.write(data); };
+
+  let syncAsked = false;
+  function askSync() {
+    if (syncAsked) return;
+    syncAsked = true;
+    const at = writes;
+    term.write('', () => {
+      syncAsked = false;
+      if (writes !== at) askSync();
+      else sync();
+    });
+  }
+
+  // Moves the cursor from the end of what is drawn to (row, x) of the line
+  // drawn, and clears from there to the end of the screen.
+  function eraseFrom(row, x) {
+    const up = drawn.row - row;
+    out((up > 0 ? `\x1b[${up}A` : '') + `\x1b[${x + 1}G\x1b[J`);
+    drawn.row = row;
+    drawn.x = x;
+  }
+
+  // Erases the line drawn, if any; returns the cursor's column after. A line
+  // whose start has scrolled out of the screen cannot be reached: it is left
+  // as it is, and the next drawing starts on a row of its own.
+  function eraseAll() {
+    if (!drawn) return null;
+    let x = drawn.startX;
+    if (drawn.count > 0 || drawn.row > 0) {
+      if (drawn.row > term.buffer.active.cursorY || drawn.cols !== term.cols) {
+        out('\r\n');
+        x = 0;
+      } else if (drawn.startX >= drawn.cols) {
+        eraseFrom(1, 0);
+        x = 0;
+      } else {
+        eraseFrom(0, drawn.startX);
+      }
+    }
+    drawn = null;
+    return x;
+  }
+
+  // Draws lineToDraw from its first changed cluster on, erasing what was drawn
+  // of it from there.
+  function draw(lineToDraw, startX) {
+    if (!drawn) {
+      drawn = {line: lineToDraw, startX, cols: term.cols, count: 0, rows: [], xs: [], row: 0, x: startX};
+      lineToDraw.changed = 0;
+    }
+    const {clusters} = lineToDraw;
+    const cols = drawn.cols;
+    let k = Math.min(lineToDraw.changed, drawn.count);
+    if (k < drawn.count) {
+      // Back to where cluster k was drawn; a cluster at the start of a
+      // wrapped row is redrawn with the one before it, so that the row stays
+      // marked as the continuation of the one before.
+      while (k > 0 && (drawn.xs[k] >= cols || (drawn.rows[k] > 0 && drawn.xs[k] === 0))) k--;
+      if (drawn.xs[k] >= cols) eraseFrom(drawn.rows[k] + 1, 0);
+      else eraseFrom(drawn.rows[k], drawn.xs[k]);
+      drawn.row = drawn.rows[k];
+      drawn.x = drawn.xs[k];
+      drawn.count = k;
+    }
+    let text = '';
+    let {row, x} = drawn;
+    for (let i = drawn.count; i < clusters.length; i++) {
+      drawn.rows[i] = row;
+      drawn.xs[i] = x;
+      const placed = place(clusters[i], row, x, cols);
+      text += placed.shown;
+      row = placed.row;
+      x = placed.x;
+    }
+    if (text) out(text);
+    drawn.rows.length = drawn.xs.length = clusters.length;
+    drawn.count = clusters.length;
+    drawn.row = row;
+    drawn.x = x;
+    lineToDraw.changed = Infinity;
+  }
+
+  // Resizes the terminal to its box, the cursor kept after the same
+  // characters of its line. xterm.js rewraps the rows of the cursor's line
+  // (reflowCursorLine) but only keeps the cursor's column, when the width
+  // changes; the cursor is put back where its line's text now puts it.
+  function resize() {
+    const buffer = term.buffer.active;
+    const startOf = (y) => {
+      while (y > 0 && buffer.getLine(y) && buffer.getLine(y).isWrapped) y--;
+      return y;
+    };
+    let y = buffer.baseY + buffer.cursorY;
+    const offset = (y - startOf(y)) * term.cols + buffer.cursorX;
+    fit.fit();
+    y = buffer.baseY + buffer.cursorY;
+    const row = startOf(y) + Math.floor(offset / term.cols);
+    const down = row - y;
+    out((down < 0 ? `\x1b[${-down}A` : '\n'.repeat(down)) + `\x1b[${(offset % term.cols) + 1}G`);
+  }
+
+  // Brings the screen in line with the state: output first, then the line
+  // the program reads next (or the one being typed) drawn after it, handed
+  // over when the program waits. Runs only once everything written is parsed.
+  function sync() {
+    if (resizing === 2) return;  // asked again once resized
+    if (resizing === 1) {
+      // The line is erased, the terminal resized, then the line drawn again.
+      eraseAll();
+      resizing = 2;
+      term.write('', () => {
+        resize();
+        resizing = 0;
+        askSync();
+      });
+      return;
+    }
+    if (output.length > 0) {
+      eraseAll();
+      for (const bytes of output) out(bytes);
+      output = [];
+      askSync();
+      return;
+    }
+    // Once the program has ended, nothing it did not read stays on the screen.
+    const next = !accepting ? null : queue.length > 0 ? queue[0] : line;
+    let x = drawn && (drawn.line !== next || drawn.cols !== term.cols) ? eraseAll() : null;
+    if (!next) return;
+    const handOver = waiting && queue.length > 0;
+    if (!drawn && next.clusters.length === 0 && !handOver) return;
+    if (!drawn && x === null) x = term.buffer.active.cursorX;
+    draw(next, x);
+    if (handOver) {
+      out('\r\n');
+      drawn = null;
+      queue.shift();
+      queued -= next.length;
       const resolve = waiting;
       waiting = null;
-      resolve(bytes);
-    } else {
-      lines.push(bytes);
+      resolve(encoder.encode(next.clusters.join('') + '\n'));
+      if (queue.length > 0 || line.clusters.length > 0) askSync();
     }
   }
 
-  term.onData((data) => {
-    if (!accepting || data.startsWith('\x1b')) return;  // no program, or a cursor key
-    for (const c of data) {
+  function say(text) {
+    note.textContent = text;
+  }
+
+  // Takes a chunk of input (keys or a paste) whole, or refuses it whole.
+  function take(data) {
+    if (!accepting) return;
+    const text = data.replace(escapes, '');
+    const parts = text.split(/\r\n?|\n/);
+    if (line.length + parts[0].length > maxLine || parts.some((p) => p.length > maxLine)) {
+      say(`Testo rifiutato: una riga può avere al massimo ${maxLine} caratteri.`);
+      return;
+    }
+    if (queue.length + parts.length - 1 > maxQueue || queued + text.length > maxWaiting) {
+      say(`Testo rifiutato: al massimo ${maxQueue} righe, ${maxWaiting} caratteri in tutto, ` +
+          'possono attendere il programma.');
+      return;
+    }
+    let run = '';
+    const flush = () => {
+      if (!run) return;
+      const {clusters} = line;
+      const last = clusters.length > 0 ? clusters.pop() : '';
+      const joined = graphemes(last + run);
+      line.changed = Math.min(line.changed, clusters.length + (joined[0] === last ? 1 : 0));
+      for (const c of joined) clusters.push(c);
+      line.length += run.length;
+      run = '';
+    };
+    for (let i = 0; i < text.length; i++) {
+      const c = text[i];
+      const code = text.charCodeAt(i);
       if (c === '\r' || c === '\n') {
-        term.write('\r\n');
-        deliver(line + '\n');
-        line = '';
+        flush();
+        if (c === '\r' && text[i + 1] === '\n') i++;
+        queue.push(line);
+        queued += line.length;
+        line = newLine();
+        say('');
       } else if (c === '\x7f' || c === '\b') {
-        if (line.length > 0) {
-          line = Array.from(line).slice(0, -1).join('');
-          term.write('\b \b');
+        flush();
+        if (line.clusters.length > 0) {
+          line.length -= line.clusters.pop().length;
+          line.changed = Math.min(line.changed, line.clusters.length);
         }
-      } else if (c >= ' ' || c === '\t') {
-        line += c;
-        term.write(c);
+      } else if (c === '\x15') {  // Ctrl+U
+        flush();
+        line.clusters.length = 0;
+        line.length = 0;
+        line.changed = 0;
+      } else if (c === '\t' || (code >= 0x20 && code !== 0x7f && !(code >= 0x80 && code < 0xa0))) {
+        run += c;
       }
     }
+    flush();
+    askSync();
+  }
+
+  term.onData(take);
+
+  // Tab and Shift+Tab move the focus, as everywhere on the page.
+  term.attachCustomKeyEventHandler((event) =>
+    !(event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey));
+
+  // Text inserted without a key press: in its screen-reader mode xterm.js
+  // leaves such input events alone. Not the text of a key press, which
+  // xterm.js has taken from the keypress event, nor that of a key with the
+  // "composition" code 229, whose change to the textarea xterm.js takes.
+  const textarea = term.textarea;
+  if (document.getElementById('terminal-help')) textarea.setAttribute('aria-describedby', 'terminal-help');
+  let keyed = false;
+  textarea.addEventListener('keydown', (event) => { keyed = event.keyCode === 229; });
+  textarea.addEventListener('keypress', () => { keyed = true; });
+  textarea.addEventListener('keyup', () => { keyed = false; });
+  textarea.addEventListener('input', (event) => {
+    const own = event.inputType === 'insertText' && event.data && !event.isComposing && !keyed;
+    keyed = false;
+    if (!own || !term.options.screenReaderMode) return;
+    textarea.value = '';
+    take(event.data);
   });
+
+  new ResizeObserver(() => {
+    const size = fit.proposeDimensions();
+    if (!size || (size.cols === term.cols && size.rows === term.rows)) return;
+    if (!resizing) resizing = 1;
+    askSync();
+  }).observe(element);
 
   return {
     term,
     // The next line typed, as bytes with its "\n".
     nextLine() {
-      if (lines.length > 0) return Promise.resolve(lines.shift());
-      return new Promise((resolve) => { waiting = resolve; });
+      return new Promise((resolve) => {
+        waiting = resolve;
+        askSync();
+      });
     },
-    write(bytes) { term.write(bytes); },
+    write(bytes) {
+      if (output.length > 0 || resizing || (drawn && (drawn.count > 0 || drawn.row > 0))) {
+        output.push(bytes);
+        askSync();
+      } else {
+        drawn = null;
+        out(bytes);
+      }
+    },
     // A fresh screen and no pending input, for a new run; or no input at all.
-    reset() { term.reset(); line = ''; lines.length = 0; waiting = null; },
-    accept(on) { accepting = on; if (on) term.focus(); },
+    reset() {
+      writes++;
+      term.reset();
+      line = newLine();
+      queue = [];
+      queued = 0;
+      output = [];
+      drawn = null;
+      waiting = null;
+      say('');
+    },
+    accept(on) {
+      accepting = on;
+      if (on) term.focus();
+      askSync();
+    },
   };
 }

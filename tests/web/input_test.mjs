@@ -1,0 +1,349 @@
+// The page's terminal in headless Chromium, checked screen against program:
+// for each case, keys are typed, text pasted or inserted without a key press
+// (CDP Input.insertText, as dictation does), Backspace pressed and the
+// terminal resized, each in a new run; the input line as the screen shows it
+// just before Enter must be what the program got, as the program itself
+// says it ("I fattori primi di N sono"). Then pasted texts of several lines
+// (the standard output byte for byte the reference program's, the screen its
+// dialogue), the bounds (a line at the limit taken, one over it, a 1 MiB
+// paste and too many lines refused with a word, the page working after), and
+// Tab and Shift+Tab leaving the terminal; last, the cases of characters
+// other than ASCII again in a page without Intl.Segmenter. Any console error
+// fails the test.
+// Screenshots of each case's input line and of each refusal are kept in the
+// output folder.
+//
+//   node input_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
+//        --table <numeriPrimi.txt> --out <folder>
+//        -- <reference program and any runner before it>
+import {execFileSync} from 'node:child_process';
+import path from 'node:path';
+import {checker, dialogue, openPage, openSite, parseArguments, paste, plain, screenText}
+  from './browser.mjs';
+
+const {args, rest: reference} = parseArguments();
+const site = await openSite(args, 'input_test');
+const {check, finish} = checker('input');
+
+const maxLine = 65536;  // web/src/terminal.js
+const maxQueue = 1000;  // lines, of 1 MiB in all
+const prompt = 'Inserisci il valore di N: ';
+const timeout = 60000;
+
+// Each case: the terminal's width in columns to start with (or the page's
+// own), the steps, and the input line the screen must show before Enter,
+// which the program must get. Steps: [type, text] keys typed; [paste, text];
+// [insert, text] text without a key press; [phone, character] a key of a
+// phone's keyboard, as Android's send it: a keydown with key code 229, the
+// text put in the textarea and an input event, in one go (xterm.js takes the
+// textarea's change itself); [key, name, times]; [cols, n]
+// the terminal resized to n columns (null: the page's own width again).
+const fives = '5'.repeat(27);
+const zeros = '0'.repeat(40);
+const cases = [
+  // The issue's cases.
+  {name: 'wrapped rows: 27 fives, 27 Backspaces, 7 (17 columns)', cols: 17,
+   steps: [['type', fives], ['key', 'Backspace', 27], ['type', '7']], want: '7'},
+  {name: 'resize mid-line: 11, 28 columns, 22',
+   steps: [['type', '11'], ['cols', 28], ['type', '22']], want: '1122'},
+  {name: 'tab then Backspace: 1, tab, Backspace, 2',
+   steps: [['type', '1'], ['paste', '\t'], ['key', 'Backspace', 1], ['type', '2']], want: '12'},
+  {name: '1, tab, Backspace, Backspace, 5',
+   steps: [['type', '1'], ['paste', '\t'], ['key', 'Backspace', 2], ['type', '5']], want: '5'},
+  {name: 'decomposed é pasted, Backspace, 3',
+   steps: [['paste', 'e\u0301'], ['key', 'Backspace', 1], ['type', '3']], want: '3'},
+  // Wrapped rows, resizing, tabs, wide and combining characters.
+  {name: 'widened mid-line: 40 zeros and 1234 at 28 columns, page width, 2 Backspaces, 9',
+   cols: 28, steps: [['type', zeros + '1234'], ['cols', null], ['key', 'Backspace', 2], ['type', '9']],
+   want: zeros + '129'},
+  {name: 'narrowed across rows: 40 zeros and 56, 17 columns, Backspace, 7',
+   steps: [['type', zeros + '56'], ['cols', 17], ['key', 'Backspace', 1], ['type', '7']],
+   want: zeros + '57'},
+  {name: 'wide characters: 世界 pasted, 2 Backspaces, 4',
+   steps: [['paste', '世界'], ['key', 'Backspace', 2], ['type', '4']], want: '4'},
+  {name: 'wide character wrapped at a row end: 1234567世, Backspace, 8 (17 columns)', cols: 17,
+   steps: [['paste', '1234567世'], ['key', 'Backspace', 1], ['type', '8']], want: '12345678'},
+  {name: 'combining mark at a row end: 1234567 é, Backspace, 8 (17 columns)', cols: 17,
+   steps: [['paste', '1234567e\u0301'], ['key', 'Backspace', 1], ['type', '8']], want: '12345678'},
+  {name: 'tabs across a wrapped row: 1, 2 tabs, 2 Backspaces, 3 (17 columns)', cols: 17,
+   steps: [['type', '1'], ['paste', '\t\t'], ['key', 'Backspace', 2], ['type', '3']], want: '13'},
+  {name: 'marks without a base: U+0301 U+0302 pasted, 2 Backspaces, 6',
+   steps: [['paste', '\u0301\u0302'], ['key', 'Backspace', 2], ['type', '6']], want: '6'},
+  {name: 'Ctrl+U erases the line: 99, Ctrl+U, 8',
+   steps: [['type', '99'], ['paste', '\x15'], ['type', '8']], want: '8'},
+  // Escape sequences are ignored, the text around them kept.
+  {name: 'cursor and function keys: 1, ←, ↑, F1, Home, 2',
+   steps: [['type', '1'], ['key', 'ArrowLeft', 1], ['key', 'ArrowUp', 1], ['key', 'F1', 1],
+           ['key', 'Home', 1], ['type', '2']], want: '12'},
+  {name: 'a chunk starting with ESC: CSI D, 5, SS3 P, 6 pasted',
+   steps: [['paste', '\x1b[D5\x1bOP6']], want: '56'},
+  // Text without a key press.
+  {name: 'inserted without a key press: 97', steps: [['insert', '97']], want: '97'},
+  {name: 'typed, inserted, typed: 1, 2, 3',
+   steps: [['type', '1'], ['insert', '2'], ['type', '3']], want: '123'},
+  {name: 'typed, then a phone keyboard\'s keys (key code 229): 1, 4, 2, Backspace, 3',
+   steps: [['type', '1'], ['phone', '4'], ['phone', '2'], ['key', 'Backspace', 1], ['phone', '3']],
+   want: '143'},
+  {name: 'inserted, then Backspace: 45, Backspace, 1',
+   steps: [['insert', '45'], ['key', 'Backspace', 1], ['insert', '1']], want: '41'},
+  // The limit: a line of maxLine characters is taken; a key more is refused.
+  {name: `a line of ${maxLine} characters, then one more key`,
+   steps: [['paste', '0'.repeat(maxLine - 2) + '97'], ['type', '5']], want: '0'.repeat(maxLine - 2) + '97',
+   refused: true},
+];
+
+// What the reference program writes on standard output for these lines.
+const referenceOutput = (input) =>
+  execFileSync(reference[0], reference.slice(1), {cwd: site.scratch, input});
+
+const browser = await site.launch('profile');
+let page;    // the page under test, its console's errors, its DevTools
+let errors;  // session and its current run
+let cdp;
+let run;
+
+// Opens the page, with the table made; without Intl.Segmenter if asked, as
+// in a browser that has none.
+async function openTerminalPage({segmenter = true} = {}) {
+  ({page, errors} = await openPage(browser, site.fileUrl, 1024, async (p) => {
+    if (!segmenter) await p.evaluateOnNewDocument(() => { delete Intl.Segmenter; });
+  }));
+  await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout});
+  cdp = await page.createCDPSession();
+  run = -1;
+}
+
+// A new run, waiting for its first line.
+async function newRun() {
+  run++;
+  if (run > 0) {
+    await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout});
+    await page.click('#again');
+  }
+  await page.waitForFunction((r) => window.primeFactorsPage.runs.length > r &&
+    window.primeFactorsPage.runs[r].waiting, {timeout}, run);
+  await page.evaluate(() => window.primeFactorsTerminal.focus());
+}
+
+// Ends the run with the closing answer, if it has not ended.
+async function endRun() {
+  const asked = await waitsNow();
+  await page.waitForFunction((r, a) => document.body.dataset.state === 'ended' ||
+    (window.primeFactorsPage.runs[r].waiting && window.primeFactorsPage.runs[r].waits.length >= a),
+  {timeout}, run, asked);
+  if (await page.evaluate(() => document.body.dataset.state !== 'ended')) {
+    await page.keyboard.type('x');
+    await page.keyboard.press('Enter');
+  }
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout});
+}
+
+const waitsNow = () => page.evaluate((r) => window.primeFactorsPage.runs[r].waits.length, run);
+const outputNow = () => page.evaluate(
+  (r) => new TextDecoder().decode(new Uint8Array(window.primeFactorsPage.runs[r].output)), run);
+const note = () => page.$eval('#terminal-note', (e) => e.textContent);
+
+// The terminal resized to n columns (null: to its box's own width) through
+// its box, as a narrower window would.
+async function setColumns(n) {
+  await page.evaluate((cols) => {
+    const box = document.getElementById('terminal');
+    if (cols === null) {
+      box.style.width = '';
+      return;
+    }
+    const term = window.primeFactorsTerminal;
+    const cell = term.element.querySelector('.xterm-screen').getBoundingClientRect().width / term.cols;
+    const width = parseFloat(getComputedStyle(box).width) + (cols - term.cols) * cell;
+    box.style.width = `${width}px`;
+  }, n);
+  await page.waitForFunction((cols) => {
+    const term = window.primeFactorsTerminal;
+    return cols === null ? term.cols > 60 : term.cols === cols;
+  }, {timeout}, n);
+}
+
+// The screen's text after the last prompt (null when there is none), its
+// rows joined, trailing blanks left off.
+async function afterPrompt() {
+  const shown = await screenText(page);
+  const at = shown.lastIndexOf(prompt);
+  return at < 0 ? null : shown.slice(at + prompt.length).replace(/\s+$/, '');
+}
+
+// What look() gives once it is want, or after a while: the screen is drawn
+// a moment after the page has taken the input.
+async function until(look, want) {
+  const deadline = Date.now() + 20000;
+  let seen = await look();
+  while (seen !== want && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    seen = await look();
+  }
+  return seen;
+}
+const inputLine = (want) => until(afterPrompt, want);
+
+const short = (text) => JSON.stringify(text === null || text.length <= 60 ? text
+  : `${text.slice(0, 20)}… (${text.length} characters) …${text.slice(-20)}`);
+
+async function step([what, text, times = 1]) {
+  if (what === 'type') await page.keyboard.type(text);
+  else if (what === 'paste') await paste(page, text);
+  else if (what === 'insert') await cdp.send('Input.insertText', {text});
+  else if (what === 'phone') {
+    await page.evaluate(async (c) => {
+      const textarea = window.primeFactorsTerminal.textarea;
+      const down = new KeyboardEvent('keydown', {key: 'Unidentified', bubbles: true, cancelable: true});
+      Object.defineProperty(down, 'keyCode', {get: () => 229});
+      textarea.dispatchEvent(down);
+      textarea.value += c;
+      textarea.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: c, bubbles: true}));
+      textarea.dispatchEvent(new KeyboardEvent('keyup', {key: 'Unidentified', bubbles: true}));
+      // xterm.js takes the change on a timer: the next key after it, as a
+      // person's would come.
+      await new Promise((resolve) => setTimeout(resolve));
+    }, text);
+  } else if (what === 'key') for (let i = 0; i < times; i++) await page.keyboard.press(text);
+  else if (what === 'cols') await setColumns(text);
+}
+
+// Line editing: the screen against the program, for each case in a new
+// run, label before each case's name.
+async function editCases(list, label = '') {
+  for (const [i, c] of list.entries()) {
+    await newRun();
+    if (c.cols) await setColumns(c.cols);
+    for (const s of c.steps) await step(s);
+    const shown = await inputLine(c.want);
+    await page.screenshot({path: path.join(args.out, `input${label ? '-' + label.replace(/\W+/g, '-') : ''}-${i + 1}.png`)});
+    if (c.refused) {
+      check(/rifiutato/.test(await note()), `${c.name}: refused with a word`, await note());
+    }
+    const asked = await waitsNow();
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((r, a) => document.body.dataset.state === 'ended' ||
+      window.primeFactorsPage.runs[r].waits.length > a, {timeout}, run, asked);
+    const said = /I fattori primi di (\d+) sono/.exec(await outputNow());
+    const got = said ? said[1] : null;
+    const number = (text) => (text === null ? null : text.replace(/^0+(?=\d)/, ''));
+    check(shown === c.want && number(shown) === got,
+          `${label ? label + ': ' : ''}${c.name}: screen "${short(shown)}", program ${got}`,
+          `  want ${short(c.want)} on the screen and as the program's N`);
+    await endRun();
+    if (c.cols) await setColumns(null);
+  }
+}
+
+try {
+  await openTerminalPage();
+  await editCases(cases);
+
+  // Pasted texts of several lines go to the program line by line, each shown
+  // where the program reads it.
+  // Lines the program does not read are not left on the screen.
+  for (const text of ['999999999999989\nx\n', '97\r\nx\r\n', '12\n\n\nx\n', '12\nx\n99\n', '12\nx\n99']) {
+    const name = `pasted lines ${JSON.stringify(text)}`;
+    await newRun();
+    await paste(page, text);
+    await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout});
+    const lines = text.split(/\r?\n/).slice(0, -1);  // each ended by Enter
+    const want = referenceOutput(lines.join('\n') + '\n');
+    const got = await outputNow();
+    check(got === want.toString(), `${name}: standard output`,
+          `  want ${JSON.stringify(want.toString())}\n  got  ${JSON.stringify(got)}`);
+    const waits = await page.evaluate((r) => window.primeFactorsPage.runs[r].waits, run);
+    const screen = dialogue(want, waits, lines);
+    const shown = await until(async () => plain(await screenText(page)), plain(screen));
+    check(shown === plain(screen), `${name}: screen`,
+          `  want ${JSON.stringify(plain(screen))}\n  got  ${JSON.stringify(shown)}`);
+  }
+
+  // Input over the bounds is refused with a word, quickly, nothing of it
+  // drawn, and the page works after.
+  const refusals = [
+    {name: `a line of ${maxLine + 1} characters`, text: () => '1'.repeat(65537)},
+    {name: 'a 1 MiB line', text: () => '1'.repeat(1 << 20)},
+    {name: `${maxQueue + 1} lines`, text: () => '1\n'.repeat(1001)},
+    {name: '20 lines of 60000 characters', text: () => `${'0'.repeat(59999)}1\n`.repeat(20)},
+  ];
+  for (const r of refusals) {
+    await newRun();
+    // Made in the page: 1 MiB over the DevTools protocol would be timed too.
+    const ms = await page.evaluate(async (make) => {
+      const text = new Function(`return (${make})()`)();
+      const start = performance.now();
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.activeElement.dispatchEvent(
+        new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+      return performance.now() - start;
+    }, r.text.toString());
+    console.log(`     ${r.name}: refusal shown after ${ms.toFixed(1)} ms`);
+    await page.screenshot({path: path.join(args.out, `input-refused-${refusals.indexOf(r) + 1}.png`)});
+    const said = await note();
+    check(/rifiutato/.test(said), `${r.name}: refused with a word`, said);
+    check(await inputLine('') === '', `${r.name}: nothing of it on the screen`, short(await afterPrompt()));
+    check(await waitsNow() === 1, `${r.name}: nothing of it to the program`);
+    await page.keyboard.type('12');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((n) => document.body.dataset.state === 'ended' ||
+      window.primeFactorsPage.runs[n].waits.length > 1, {timeout}, run);
+    check(/I fattori primi di 12 sono/.test(await outputNow()), `${r.name}: the page works after`);
+    check(await note() === '', `${r.name}: the word goes with the next line`, await note());
+    await endRun();
+  }
+
+  // No keyboard trap: Tab leaves the terminal, typing nothing; at the end of
+  // a run Tab goes from the terminal to the button and Shift+Tab back.
+  await newRun();
+  const focusedIn = () => page.evaluate(() => {
+    const a = document.activeElement;
+    return a === window.primeFactorsTerminal.textarea ? 'terminal' : a && a.id ? a.id : a && a.tagName;
+  });
+  await page.keyboard.press('Tab');
+  check(await focusedIn() !== 'terminal', 'Tab leaves the terminal', await focusedIn());
+  // Nothing before the terminal takes the focus while the program runs: a
+  // button is put there for the check, and taken away after.
+  await page.evaluate(() => {
+    const before = document.createElement('button');
+    before.id = 'before';
+    document.getElementById('terminal').before(before);
+    window.primeFactorsTerminal.focus();
+  });
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  check(await focusedIn() === 'before', 'Shift+Tab leaves the terminal', await focusedIn());
+  await page.evaluate(() => {
+    document.getElementById('before').remove();
+    window.primeFactorsTerminal.focus();
+  });
+  await page.keyboard.type('14');
+  check(await inputLine('14') === '14', 'after Tab, the input line holds only what was typed',
+        short(await afterPrompt()));
+  await page.keyboard.press('Enter');
+  await endRun();
+  await page.evaluate(() => window.primeFactorsTerminal.focus());
+  await page.keyboard.press('Tab');
+  check(await focusedIn() === 'again', 'Tab from the terminal reaches the button', await focusedIn());
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  check(await focusedIn() === 'terminal', 'Shift+Tab from the button reaches the terminal',
+        await focusedIn());
+
+  check(errors.length === 0, 'console errors', errors.join('\n'));
+  await page.close();
+
+  // Without Intl.Segmenter, the cases of characters other than ASCII: the
+  // plain clusters, each character with the combining marks after it.
+  await openTerminalPage({segmenter: false});
+  check(await page.evaluate(() => !('Segmenter' in Intl)), 'a page without Intl.Segmenter');
+  await editCases(cases.filter((c) => /[^\x00-\x7f]/.test(JSON.stringify(c.steps))), 'no Intl.Segmenter');
+  check(errors.length === 0, 'no Intl.Segmenter: console errors', errors.join('\n'));
+} finally {
+  await site.close();
+}
+finish();
