@@ -52,15 +52,18 @@ async function openPage(label, url, width, within = browser) {
   return {page, errors};
 }
 
+// Run r's record (the page keeps the last few, each with its number).
+const runRecord = 'window.primeFactorsPage.runs.find((x) => x.number === r)';
 const waitsSoFar = (page, run) => page.evaluate(
-  (r) => window.primeFactorsPage.runs[r].waits.length, run);
+  new Function('r', `return ${runRecord}.waits.length;`), run);
+const isWaiting = new Function('r', `const x = ${runRecord}; return x !== undefined && x.waiting;`);
 
 // Types the case's line, then the closing answer while the program still
 // waits; each line only once the program asks for it, and the next step
 // only once it has asked again or ended. Returns the lines typed.
 async function typeCase(page, run, line) {
   const typed = [];
-  await page.waitForFunction((r) => window.primeFactorsPage.runs[r].waiting, {timeout: 60000}, run);
+  await page.waitForFunction(isWaiting, {timeout: 60000}, run);
   for (const text of [line, closing]) {
     const ended = await page.evaluate(() => document.body.dataset.state === 'ended');
     if (ended) break;
@@ -78,8 +81,8 @@ async function typeCase(page, run, line) {
     }
     await page.keyboard.press('Enter');
     typed.push(text);
-    await page.waitForFunction((r, a) => document.body.dataset.state === 'ended' ||
-      window.primeFactorsPage.runs[r].waits.length > a, {timeout: 60000}, run, asked);
+    await page.waitForFunction(new Function('r', 'a', `return document.body.dataset.state ===
+      'ended' || ${runRecord}.waits.length > a;`), {timeout: 60000}, run, asked);
   }
   await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 60000});
   return typed;
@@ -87,22 +90,20 @@ async function typeCase(page, run, line) {
 
 async function runCases(label, url, width) {
   const {page, errors} = await openPage(label, url, width);
-  await page.waitForFunction(() => window.primeFactorsPage.runs[0].waiting);
+  await page.waitForFunction(isWaiting, {timeout: 60000}, 0);
   await page.screenshot({path: path.join(args.out, `page-${label}-prompt.png`)});
   for (let i = 0; i < cases.length; i++) {
     const line = cases[i];
     const name = `${label} "${line.length > 30 ? line.slice(0, 20) + '… (' + line.length + ')' : line}"`;
     if (i > 0) {
       await page.click('#again');
-      await page.waitForFunction((r) => window.primeFactorsPage.runs.length > r &&
-        document.body.dataset.state === 'running', {}, i);
+      await page.waitForFunction((r) => window.primeFactorsPage.runCount > r &&
+        document.body.dataset.state === 'running', {timeout: 60000}, i);
     }
     console.log(`...  ${name}`);
     const typed = await typeCase(page, i, line);
-    const run = await page.evaluate((r) => {
-      const {output, waits} = window.primeFactorsPage.runs[r];
-      return {output: Array.from(output), waits};
-    }, i);
+    const run = await page.evaluate(new Function('r', `const {output, waits} = ${runRecord};
+      return {output: output.flatMap((chunk) => Array.from(chunk)), waits};`), i);
     const got = Buffer.from(run.output);
     const want = referenceOutput(typed.concat(closing).join('\n') + '\n');
     check(got.equals(want), `${name}: standard output`,

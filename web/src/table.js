@@ -3,26 +3,49 @@
 import toolProgram from 'make_prime_table-program';
 import workerScript from './table_worker.js?text';
 
-// Makes the table; onProgress(fraction) while it is written. Resolves with
-// {bytes, steps} (steps: the worker's times) or, when the table could not be made, {failure, details}.
-export function makeTable(onProgress) {
-  const source = new Blob([toolProgram, '\n', workerScript], {type: 'text/javascript'});
-  const url = URL.createObjectURL(source);
-  const worker = new Worker(url);
+// How long the table may take before the page gives up on it: many times
+// what a slow machine needs (a few seconds).
+const defaultTimeoutMs = 90000;
+
+// Makes the table. Resolves, never rejects, with {bytes, steps} (steps: the
+// worker's times) or, when the table could not be made, {failure, details}:
+// failure is 'error' (the worker failed, by an error or a rejection, at any
+// step; details says how) or 'timeout' (no answer in time). test, when the
+// test sets window.primeFactorsTest, may hold workerFault (a fault the worker
+// injects, see table_worker.js) and tableTimeoutMs; the page never sets it.
+export function makeTable(test) {
+  const fault = test && typeof test.workerFault === 'string' ? test.workerFault : null;
+  const timeoutMs = test && test.tableTimeoutMs > 0 ? test.tableTimeoutMs : defaultTimeoutMs;
+  const parts = [toolProgram, '\n', workerScript];
+  if (fault) parts.unshift(`var primeFactorsWorkerFault = ${JSON.stringify(fault)};\n`);
+  const url = URL.createObjectURL(new Blob(parts, {type: 'text/javascript'}));
+  let worker;
+  try {
+    worker = new Worker(url);
+  } catch (error) {
+    // Refused by the page's Content-Security-Policy, say.
+    URL.revokeObjectURL(url);
+    return Promise.resolve({failure: 'error', error, details: String(error)});
+  }
   return new Promise((resolve) => {
+    let timer = null;
     const finish = (result) => {
+      clearTimeout(timer);
+      worker.onmessage = null;
+      worker.onerror = null;
       worker.terminate();
       URL.revokeObjectURL(url);
       resolve(result);
     };
+    timer = setTimeout(() => finish({failure: 'timeout', details: `no table after ${timeoutMs} ms`}),
+                       timeoutMs);
     worker.onmessage = ({data}) => {
-      if (data.progress !== undefined) onProgress(data.progress);
-      else if (data.table) finish({bytes: new Uint8Array(data.table, 0, data.length), steps: data.steps});
-      else finish({failure: data.failure, details: data.details});
+      if (data.table) finish({bytes: new Uint8Array(data.table), steps: data.steps});
+      else finish({failure: 'error', details: data.details});
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      finish({failure: 'error', details: event.message});
+      finish({failure: 'error', details: event.message || 'the worker failed to load'});
     };
   });
 }
