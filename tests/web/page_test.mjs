@@ -7,15 +7,17 @@
 // what the reference program (the same sources built for this machine or
 // Node) writes for the same lines with the same table; the screen, as xterm
 // shows it, must read the same with the typed lines echoed. Any console
-// error fails the test. Screenshots of the page at the prompt and after a
-// result are kept in the output folder.
+// error fails the test, as does any request for another origin than the
+// page's. Screenshots of the page at the prompt and after a result are kept
+// in the output folder. The page under faults and fast hands is
+// runtime_test's.
 //
 //   node page_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
 //        --table <numeriPrimi.txt> --out <folder>
 //        -- <reference program and any runner before it>
 import {execFileSync} from 'node:child_process';
 import path from 'node:path';
-import {checker, openPage as openWatched, openSite, parseArguments, plain, screenText}
+import {checker, openPage as openWatched, openSite, parseArguments, paste, plain, screenText}
   from './browser.mjs';
 
 const {args, rest: reference} = parseArguments();
@@ -45,11 +47,11 @@ const browser = await site.launch('profile');
 
 async function openPage(label, url, width, within = browser) {
   const opened = Date.now();
-  const {page, errors} = await openWatched(within, url, width);
+  const {page, errors, elsewhere} = await openWatched(within, url, width);
   await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout: 60000});
   console.log(`${label}: table ready after ${Date.now() - opened} ms` +
               ` (page: ${Math.round(await page.evaluate(() => window.primeFactorsPage.tableMs))} ms)`);
-  return {page, errors};
+  return {page, errors, elsewhere};
 }
 
 // Run r's record (the page keeps the last few, each with its number).
@@ -72,12 +74,7 @@ async function typeCase(page, run, line) {
       await page.keyboard.type(text);
     } else {
       // Pasted, as a person would enter a tab or ten thousand digits.
-      await page.evaluate((t) => {
-        const data = new DataTransfer();
-        data.setData('text/plain', t);
-        document.activeElement.dispatchEvent(
-          new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
-      }, text);
+      await paste(page, text);
     }
     await page.keyboard.press('Enter');
     typed.push(text);
@@ -89,7 +86,7 @@ async function typeCase(page, run, line) {
 }
 
 async function runCases(label, url, width) {
-  const {page, errors} = await openPage(label, url, width);
+  const {page, errors, elsewhere} = await openPage(label, url, width);
   await page.waitForFunction(isWaiting, {timeout: 60000}, 0);
   await page.screenshot({path: path.join(args.out, `page-${label}-prompt.png`)});
   for (let i = 0; i < cases.length; i++) {
@@ -126,29 +123,14 @@ async function runCases(label, url, width) {
     }
   }
   check(errors.length === 0, `${label}: console errors`, errors.join('\n'));
+  check(elsewhere.length === 0, `${label}: no request leaves the page's origin`,
+        elsewhere.join('\n'));
   await page.close();
-}
-
-// A browser whose WebAssembly memories may not reach the program's initial
-// size: the page must say that it could not start the program, and nothing
-// on the console may be an error.
-async function memoryRefused(url) {
-  const limited = await site.launch('profile-limited', ['--js-flags=--wasm-max-mem-pages=700']);
-  try {
-    const {page, errors} = await openPage('memory refused', url, 1024, limited);
-    await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 60000});
-    const status = await page.$eval('#status', (e) => e.textContent);
-    check(/memoria insufficiente/.test(status), 'memory refused: the page says so', status);
-    check(errors.length === 0, 'memory refused: console errors', errors.join('\n'));
-  } finally {
-    await limited.close();
-  }
 }
 
 try {
   await runCases('file', site.fileUrl, 1024);
   await runCases('server', site.serverUrl, 360);
-  await memoryRefused(site.fileUrl);
 } finally {
   await site.close();
 }

@@ -46,8 +46,8 @@ const table = window.primeFactorsTable.promise.then((result) => {
     }
     return result.bytes;
   }
-  tableFailure = result.failure === 'timeout' ? 'timeout'
-    : diagnose(result.error || {message: result.details});
+  tableFailure = result.failure === 'error' ? diagnose({message: result.details})
+    : result.failure;
   record.tableFailure = {kind: tableFailure, details: result.details};
   console.warn('make_prime_table:', tableFailure, result.details);
   return null;

@@ -10,10 +10,20 @@ const defaultTimeoutMs = 90000;
 // Makes the table. Resolves, never rejects, with {bytes, steps} (steps: the
 // worker's times) or, when the table could not be made, {failure, details}:
 // failure is 'error' (the worker failed, by an error or a rejection, at any
-// step; details says how) or 'timeout' (no answer in time). test, when the
+// step; details says how), 'blocked' (the browser refused to start the
+// worker: its script never ran) or 'timeout' (no answer in time). test, when the
 // test sets window.primeFactorsTest, may hold workerFault (a fault the worker
-// injects, see table_worker.js) and tableTimeoutMs; the page never sets it.
+// injects, see table_worker.js), tableTimeoutMs, and holdTable: the table
+// is then held back until the test calls test.releaseTable(). The page never
+// sets it.
 export function makeTable(test) {
+  const making = startWorker(test);
+  if (!(test && test.holdTable)) return making;
+  const held = new Promise((release) => { test.releaseTable = release; });
+  return making.then((result) => held.then(() => result));
+}
+
+function startWorker(test) {
   const fault = test && typeof test.workerFault === 'string' ? test.workerFault : null;
   const timeoutMs = test && test.tableTimeoutMs > 0 ? test.tableTimeoutMs : defaultTimeoutMs;
   const parts = [toolProgram, '\n', workerScript];
@@ -25,7 +35,7 @@ export function makeTable(test) {
   } catch (error) {
     // Refused by the page's Content-Security-Policy, say.
     URL.revokeObjectURL(url);
-    return Promise.resolve({failure: 'error', error, details: String(error)});
+    return Promise.resolve({failure: 'blocked', details: String(error)});
   }
   return new Promise((resolve) => {
     let timer = null;
@@ -43,9 +53,13 @@ export function makeTable(test) {
       if (data.table) finish({bytes: new Uint8Array(data.table), steps: data.steps});
       else finish({failure: 'error', details: data.details});
     };
+    // An error in the worker's script comes as an ErrorEvent; a script that
+    // could not even be loaded, as a plain event: from a Blob of the page's
+    // own, only a refusal (a Content-Security-Policy's worker-src) does that.
     worker.onerror = (event) => {
       event.preventDefault();
-      finish({failure: 'error', details: event.message || 'the worker failed to load'});
+      if (event instanceof ErrorEvent) finish({failure: 'error', details: event.message});
+      else finish({failure: 'blocked', details: "the worker's script was not loaded"});
     };
   });
 }
