@@ -13,9 +13,10 @@
 // runtime_test's.
 //
 //   node page_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
-//        --table <numeriPrimi.txt> --out <folder>
+//        --table <numeriPrimi.txt> --dialogues <dialogues.txt> --out <folder>
 //        -- <reference program and any runner before it>
 import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
 import {checker, openPage as openWatched, openSite, parseArguments, paste, plain, screenText}
   from './browser.mjs';
@@ -25,18 +26,22 @@ const site = await openSite(args, 'page_test');
 const {scratch} = site;
 const {check, finish} = checker('page');
 
-// The lines the Linux end-to-end tests give the program (tests/app,
-// tests/bad_input), as a person can type them: every line is ended by Enter,
-// and the closing wait gets a character, since a page's input never ends.
+// The lines the Linux end-to-end tests give the program, as a person can
+// type them: the first line of each row of tests/support/dialogues.txt
+// marked "typed", ended by Enter; the closing wait gets a character, since a
+// page's input never ends.
 const closing = 'x';
-const cases = [
-  '12', '2', '3', '14', '97', '9409', '10200',
-  '1000000000000000', '999999999999989', '999997874844049', '999998950017311',
-  '1000000000000001',
-  '', '  12', '\t12', '+7', '-7', 'abc', '1e3', '1 2', '30xyz', '0012',
-  '0'.repeat(50) + '97', '0', '1', '100000000', '18446744073709551617',
-  '9'.repeat(10000),
-];
+function typedLines(file) {
+  const expand = (text) => text
+    .replace(/\{(\d+)\*([^}]*)\}/g, (_, times, unit) => unit.repeat(Number(times)))
+    .replace(/\\(.)/g, (_, e) => ({n: '\n', r: '\r', t: '\t', 0: '\0'})[e] ?? e);
+  return fs.readFileSync(file, 'utf8').split('\n')
+    .filter((line) => line !== '' && !/^[#[]/.test(line))
+    .map((line) => line.split(' | '))
+    .filter((fields) => fields[4] === 'typed')
+    .map((fields) => expand(fields[2]).split('\n')[0]);
+}
+const cases = typedLines(args.dialogues);
 
 // What the reference program writes on standard output for these lines.
 function referenceOutput(input) {
