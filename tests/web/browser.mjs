@@ -129,7 +129,9 @@ export const screenText = (page) => page.evaluate(() => {
   return lines.join('\n');
 });
 // The memory of browser's processes together, in MB: the sum of each one's
-// proportional set size (Linux), the shared pages counted once.
+// private pages, clean and dirty (Linux), where a page's heaps and
+// WebAssembly memories are. Shared pages are left out: their share (PSS)
+// changes whenever another process that maps them starts or ends.
 export function browserMemoryMb(browser) {
   const children = (pid) => {
     let list = [];
@@ -145,12 +147,31 @@ export function browserMemoryMb(browser) {
   for (const pid of [root, ...children(root)]) {
     try {
       const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      kb += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]);
+      for (const field of ['Private_Clean', 'Private_Dirty']) {
+        kb += Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(rollup)[1]);
+      }
     } catch {
       // The process ended meanwhile.
     }
   }
   return kb / 1024;
+}
+
+// browserMemoryMb once it has settled after garbage collection in page
+// (Chromium with --expose-gc): a collected WebAssembly memory is unmapped
+// a little later, on another thread, so it is read again, a collection
+// before each reading, until two readings 200 ms apart differ by less than
+// 2 MB (at most a minute).
+export async function settledMemoryMb(page, browser) {
+  let last = Infinity;
+  for (let tries = 0; tries < 300; tries++) {
+    await page.evaluate(() => window.gc());
+    const now = browserMemoryMb(browser);
+    if (Math.abs(now - last) < 2) return now;
+    last = now;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  return last;
 }
 
 // Pastes text into the focused element, as a person pastes from the

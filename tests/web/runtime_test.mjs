@@ -29,7 +29,7 @@ import {execFileSync} from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import {browserMemoryMb, checker, openPage, openSite, parseArguments, paste, screenText}
+import {checker, openPage, openSite, parseArguments, paste, screenText, settledMemoryMb}
   from './browser.mjs';
 import {programFailureText, tableFailureText} from '../../web/src/failure.js';
 
@@ -339,11 +339,19 @@ async function memory() {
       await waitForEnd(page);
       if (i === 1) {
         check(await modulesCollected(page), 'memory: the first run\'s module is collected');
-        first = browserMemoryMb(browser);
+        first = await settledMemoryMb(page, browser);
       }
     }
     check(await modulesCollected(page), `memory: all ${memoryRuns} runs' modules are collected`);
-    const last = browserMemoryMb(browser);
+    // A collected WebAssembly memory is sometimes unmapped seconds later:
+    // read again, a collection before each reading, until the bound is met
+    // or a minute has passed. A leak never meets it (before the runtime's
+    // repair, 30 runs kept about 950 MB).
+    let last = await settledMemoryMb(page, browser);
+    for (const started = Date.now(); last - first > memoryBoundMb && Date.now() - started < 60000;) {
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      last = await settledMemoryMb(page, browser);
+    }
     console.log(`memory: ${first.toFixed(0)} MB after the first run, ` +
                 `${last.toFixed(0)} MB after run ${memoryRuns}`);
     check(last - first <= memoryBoundMb,
