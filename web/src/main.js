@@ -35,7 +35,7 @@ function setState(state, text, failure = '') {
 setState('table', 'Preparazione della tabella dei numeri primi in corso: puoi già scrivere N.');
 let tableFailure = null;  // its kind, when the table could not be made
 const table = window.primeFactorsTable.promise.then((result) => {
-  record.tableMs = performance.now();  // since the page was opened
+  record.tableMs = performance.now();  // since the navigation to the page started
   record.tableSteps = result.steps;
   if (result.bytes) {
     if (test && test.tableHash) {
