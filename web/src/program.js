@@ -3,9 +3,10 @@
 // its standard streams on the terminal. The run's record keeps what it wrote
 // on standard output (as the chunks written), how much of it was written at
 // each wait for input, whether it waits now, when it first asked for input
-// (since the page was opened), and the time from each line handed over to
-// the program's next wait or its end. When the run ends, nothing of it is
-// left running or referred to: no timer, no listener, no module.
+// (since the navigation to the page started), and the time from each line
+// handed over to the program's next wait or its end. When the run ends,
+// nothing of it is left running or referred to: no timer, no listener, no
+// module.
 
 // Touches each page of the module's memory while the program waits for the
 // user, a slice per task, so that the work after Enter pays less for the
