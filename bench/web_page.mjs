@@ -1,11 +1,13 @@
 // The page's figures for bench/run --web: opens the page (web build's site/)
 // in headless Chromium ROUNDS times, each time in a fresh profile, and takes
-// from the page's own clock (performance.now) how long the table took after
-// the page's script started, and the time from Enter to the program's
-// closing request for N, typed twice per round: once as soon as the prompt
-// shows, and once after a pause like a person's typing, by which time the
-// page has touched the program's memory. Prints one line per figure:
-// label, then the milliseconds of each round.
+// from the page's own clock (performance.now, which starts when the
+// navigation to the page starts) when the table was ready and when the
+// program first read its standard input (its prompt then written to the
+// terminal, which xterm paints at its next frame), and the time from Enter
+// to the program's closing request for N, typed twice per round: once as
+// soon as the program reads, and once after a pause like a person's typing,
+// by which time the page has touched the program's memory. Prints one line
+// per figure: label, then the milliseconds of each round.
 //
 //   node web_page.mjs <npm folder> <site folder> <rounds> <N> <pause ms>
 import {createRequire} from 'node:module';
@@ -36,21 +38,26 @@ for (let round = 0; round < Number(rounds); round++) {
       if (kind !== 'at_once') {
         await page.click('#again');
       }
-      const run = await page.evaluate(() => window.primeFactorsPage.runs.length - 1);
+      // Run r's record: the page keeps the last few runs', each numbered.
+      const run = await page.evaluate(() => window.primeFactorsPage.runCount - 1);
       await page.waitForFunction((r) => document.body.dataset.state === 'running' &&
-        window.primeFactorsPage.runs[r]?.waiting, {}, run);
+        window.primeFactorsPage.runs.find((x) => x.number === r)?.waiting, {}, run);
       await new Promise((resolve) => setTimeout(resolve, wait));
       await page.keyboard.type(n);
       await page.keyboard.press('Enter');
-      await page.waitForFunction((r) => window.primeFactorsPage.runs[r].timings.length > 0 &&
-        window.primeFactorsPage.runs[r].waiting, {timeout: 60000}, run);
-      figures[kind].push(await page.evaluate((r) => window.primeFactorsPage.runs[r].timings[0], run));
+      await page.waitForFunction((r) => {
+        const x = window.primeFactorsPage.runs.find((y) => y.number === r);
+        return x.timings.length > 0 && x.waiting;
+      }, {timeout: 60000}, run);
+      figures[kind].push(await page.evaluate(
+        (r) => window.primeFactorsPage.runs.find((x) => x.number === r).timings[0], run));
       await page.keyboard.type('x');
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => document.body.dataset.state === 'ended');
     }
     figures.table.push(await page.evaluate(() => window.primeFactorsPage.tableMs));
-    figures.prompt.push(await page.evaluate(() => window.primeFactorsPage.runs[0].promptMs));
+    figures.prompt.push(await page.evaluate(
+      () => window.primeFactorsPage.runs.find((x) => x.number === 0).promptMs));
   } finally {
     await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "dialogue_cases.h"
 #include "dialogue_texts.h"
 #include "dialogue.h"
 #include "run_program.h"
@@ -60,45 +61,26 @@ class prime_factors_run : public testing::Test {
   const fs::path& dir_ = scratch_.path();
 };
 
+// The rows of dialogues.txt's [ordinary] section with the table of the
+// fixture, then those with the build's full table.
 TEST_F(prime_factors_run, example_dialogues) {
-  const struct {
-    const char* input;
-    const char* n;
-    const char* factors;
-  } cases[] = {
-      {"12\n\n", "12", "2  2  3  "},
-      {"2\n\n", "2", "2  "},
-      {"3\n\n", "3", "3"},
-      {"14\n\n", "14", "2  7"},
-      {"97\n\n", "97", "97"},
-      {"9409\n\n", "9409", "97  97  "},
-      {"10200\n", "10200", "2  2  2  3  5  5  17  "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    expect_run(c.input, factors_text(c.n, c.factors));
+  for (const auto& c : dialogue_cases::load(DIALOGUES_FILE, "ordinary")) {
+    if (c.table != "small") continue;
+    SCOPED_TRACE(c.name);
+    expect_run(c.input, c.want);
   }
 }
 
 TEST_F(prime_factors_run, full_table_round_trip) {
   if (std::string(FULL_TABLE).empty()) GTEST_SKIP() << "built without the full table";
-  const struct {
-    const char* n;
-    const char* factors;
-  } cases[] = {
-      {"1000000000000000",
-       "2  2  2  2  2  2  2  2  2  2  2  2  2  2  2  5  5  5  5  5  5  5  5  5  5  5  5  "
-       "5  5  5  "},
-      {"999999999999989", "999999999999989"},
-      {"999997874844049", "31622743  31622743  "},
-      {"999998950017311", "31622743  31622777  "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.n);
-    expect_run(std::string(c.n) + "\n\n", factors_text(c.n, c.factors),
-               table_kind::link_to_full);
+  int rows = 0;
+  for (const auto& c : dialogue_cases::load(DIALOGUES_FILE, "ordinary")) {
+    if (c.table != "full") continue;
+    SCOPED_TRACE(c.name);
+    expect_run(c.input, c.want, table_kind::link_to_full);
+    ++rows;
   }
-  expect_run("1000000000000001\n\n", range_text, table_kind::link_to_full);
+  EXPECT_GT(rows, 0);
 }
 
 // The same dialogue in-process, with streams that are not the console.

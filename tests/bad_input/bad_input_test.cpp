@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_cases.h"
 #include "dialogue_texts.h"
 #include "int64_reference.h"
 #include "run_program.h"
@@ -24,12 +25,6 @@ namespace fs = std::filesystem;
 using namespace dialogue_texts;
 // Few values, but the last one reaches the limit of every N up to 10^15.
 const std::string wide_table = "Numeri primi\n2\t3\t5\t99999999\n";
-
-std::string repeat(const std::string& s, int times) {
-  std::string r;
-  for (int i = 0; i < times; ++i) r += s;
-  return r;
-}
 
 enum class table_kind { file, missing, directory };
 using test_support::input_kind;
@@ -72,9 +67,18 @@ class bad_input : public testing::Test {
   int runs_ = 0;
 };
 
+// The rows of dialogues.txt's [bad input] section, and the inputs that only
+// a console can give: an input device that ends at once, and no input at
+// all.
 TEST_F(bad_input, standard_input) {
+  for (const auto& c : dialogue_cases::load(DIALOGUES_FILE, "bad input")) {
+    ASSERT_TRUE(c.table == "small" || c.table == "wide") << c.name;
+    expect_row({.name = c.name,
+                .input = c.input,
+                .want = c.want,
+                .table = c.table == "wide" ? wide_table : small_table});
+  }
   const row rows[] = {
-      {.name = "empty input", .input = "", .want = range_text},
       {.name = "end of input at once (/dev/null)",
        .input = "",
        .want = range_text,
@@ -83,63 +87,6 @@ TEST_F(bad_input, standard_input) {
        .input = "",
        .want = range_text,
        .input_as = input_kind::closed},
-      {.name = "a blank line", .input = "\n\n", .want = range_text},
-      {.name = "leading spaces", .input = "  12\n\n", .want = range_text},
-      {.name = "a leading tab", .input = "\t12\n\n", .want = range_text},
-      {.name = "a plus sign", .input = "+7\n\n", .want = range_text},
-      {.name = "a minus sign", .input = "-7\n\n", .want = range_text},
-      {.name = "letters", .input = "abc\n\n", .want = range_text},
-      // The e ends the number: N is 1, which has no prime factors.
-      {.name = "1e3", .input = "1e3\n", .want = factors_text("1", "")},
-      {.name = "a space inside the number",
-       .input = "1 2\n",
-       .want = factors_text("1", "")},
-      {.name = "a number followed by letters",
-       .input = "30xyz\n",
-       .want = factors_text("30", "2  3  5  ")},
-      {.name = "CR LF", .input = "12\r\n", .want = factors_text("12", "2  2  3  ")},
-      {.name = "no line end", .input = "12", .want = factors_text("12", "2  2  3  ")},
-      {.name = "leading zeros",
-       .input = "0012\n\n",
-       .want = factors_text("12", "2  2  3  ")},
-      {.name = "fifty leading zeros",
-       .input = std::string(50, '0') + "97\n\n",
-       .want = factors_text("97", "97")},
-      // '/' and ':' are the bytes either side of the digits.
-      {.name = "a colon after the number",
-       .input = "5:\n",
-       .want = factors_text("5", "5")},
-      {.name = "a slash after the number",
-       .input = "5/\n",
-       .want = factors_text("5", "5")},
-      {.name = "a colon before the number", .input = ":5\n\n", .want = range_text},
-      {.name = "a slash before the number", .input = "/5\n\n", .want = range_text},
-      {.name = "0", .input = "0\n\n", .want = range_text},
-      {.name = "1", .input = "1\n\n", .want = factors_text("1", "")},
-      {.name = "10^8, where the low limb ends",
-       .input = "100000000\n\n",
-       .want = factors_text("100000000", repeat("2  ", 8) + repeat("5  ", 8)),
-       .table = wide_table},
-      {.name = "10^15",
-       .input = "1000000000000000\n\n",
-       .want = factors_text("1000000000000000", repeat("2  ", 15) + repeat("5  ", 15)),
-       .table = wide_table},
-      {.name = "10^15 with a table too short for it",
-       .input = "1000000000000000\n\n",
-       .want = too_short_text("1000000000000000")},
-      {.name = "10^15 + 1", .input = "1000000000000001\n\n", .want = range_text},
-      {.name = "2^64 + 1", .input = "18446744073709551617\n\n", .want = range_text},
-      {.name = "a run of 10 000 digits",
-       .input = std::string(10000, '9') + "\n\n",
-       .want = range_text},
-      {.name = "a NUL byte before the number",
-       .input = std::string("\0"
-                            "12\n",
-                            4),
-       .want = range_text},
-      {.name = "a NUL byte after the number",
-       .input = std::string("12\0\n", 4),
-       .want = factors_text("12", "2  2  3  ")},
   };
   for (const row& r : rows) expect_row(r);
 }
@@ -208,16 +155,6 @@ TEST_F(bad_input, table) {
        .input = "10\n\n",
        .want = factors_text("10", "10  "),
        .table = "h\n1a\t3\n"},
-      // 1: is 10, below the limit 18 of 300: the table is too short. Were the
-      // colon the digit after 9, the field would be 20 and 300 "factored".
-      {.name = "a colon in a value counts as the digit 0",
-       .input = "300\n\n",
-       .want = too_short_text("300"),
-       .table = "Numeri primi\n2\t3\t1:\n"},
-      {.name = "a slash in a value counts as the digit 0",
-       .input = "300\n\n",
-       .want = too_short_text("300"),
-       .table = "Numeri primi\n2\t3\t1/\n"},
       {.name = "values not ascending",
        .input = "30\n\n",
        .want = factors_text("30", "5  3  2  "),

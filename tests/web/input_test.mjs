@@ -105,8 +105,8 @@ let run;
 // Opens the page, with the table made; without Intl.Segmenter if asked, as
 // in a browser that has none.
 async function openTerminalPage({segmenter = true} = {}) {
-  ({page, errors} = await openPage(browser, site.fileUrl, 1024, async (p) => {
-    if (!segmenter) await p.evaluateOnNewDocument(() => { delete Intl.Segmenter; });
+  ({page, errors} = await openPage(browser, site.fileUrl, 1024, {
+    init: segmenter ? null : () => { delete Intl.Segmenter; },
   }));
   await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout});
   cdp = await page.createCDPSession();

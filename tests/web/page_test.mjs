@@ -7,15 +7,18 @@
 // what the reference program (the same sources built for this machine or
 // Node) writes for the same lines with the same table; the screen, as xterm
 // shows it, must read the same with the typed lines echoed. Any console
-// error fails the test. Screenshots of the page at the prompt and after a
-// result are kept in the output folder.
+// error fails the test, as does any request for another origin than the
+// page's. Screenshots of the page at the prompt and after a result are kept
+// in the output folder. The page under faults and fast hands is
+// runtime_test's.
 //
 //   node page_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
-//        --table <numeriPrimi.txt> --out <folder>
+//        --table <numeriPrimi.txt> --dialogues <dialogues.txt> --out <folder>
 //        -- <reference program and any runner before it>
 import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
-import {checker, openPage as openWatched, openSite, parseArguments, plain, screenText}
+import {checker, openPage as openWatched, openSite, parseArguments, paste, plain, screenText}
   from './browser.mjs';
 
 const {args, rest: reference} = parseArguments();
@@ -23,18 +26,22 @@ const site = await openSite(args, 'page_test');
 const {scratch} = site;
 const {check, finish} = checker('page');
 
-// The lines the Linux end-to-end tests give the program (tests/app,
-// tests/bad_input), as a person can type them: every line is ended by Enter,
-// and the closing wait gets a character, since a page's input never ends.
+// The lines the Linux end-to-end tests give the program, as a person can
+// type them: the first line of each row of tests/support/dialogues.txt
+// marked "typed", ended by Enter; the closing wait gets a character, since a
+// page's input never ends.
 const closing = 'x';
-const cases = [
-  '12', '2', '3', '14', '97', '9409', '10200',
-  '1000000000000000', '999999999999989', '999997874844049', '999998950017311',
-  '1000000000000001',
-  '', '  12', '\t12', '+7', '-7', 'abc', '1e3', '1 2', '30xyz', '0012',
-  '0'.repeat(50) + '97', '0', '1', '100000000', '18446744073709551617',
-  '9'.repeat(10000),
-];
+function typedLines(file) {
+  const expand = (text) => text
+    .replace(/\{(\d+)\*([^}]*)\}/g, (_, times, unit) => unit.repeat(Number(times)))
+    .replace(/\\(.)/g, (_, e) => ({n: '\n', r: '\r', t: '\t', 0: '\0'})[e] ?? e);
+  return fs.readFileSync(file, 'utf8').split('\n')
+    .filter((line) => line !== '' && !/^[#[]/.test(line))
+    .map((line) => line.split(' | '))
+    .filter((fields) => fields[4] === 'typed')
+    .map((fields) => expand(fields[2]).split('\n')[0]);
+}
+const cases = typedLines(args.dialogues);
 
 // What the reference program writes on standard output for these lines.
 function referenceOutput(input) {
@@ -45,22 +52,25 @@ const browser = await site.launch('profile');
 
 async function openPage(label, url, width, within = browser) {
   const opened = Date.now();
-  const {page, errors} = await openWatched(within, url, width);
+  const {page, errors, elsewhere} = await openWatched(within, url, width);
   await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout: 60000});
   console.log(`${label}: table ready after ${Date.now() - opened} ms` +
               ` (page: ${Math.round(await page.evaluate(() => window.primeFactorsPage.tableMs))} ms)`);
-  return {page, errors};
+  return {page, errors, elsewhere};
 }
 
+// Run r's record (the page keeps the last few, each with its number).
+const runRecord = 'window.primeFactorsPage.runs.find((x) => x.number === r)';
 const waitsSoFar = (page, run) => page.evaluate(
-  (r) => window.primeFactorsPage.runs[r].waits.length, run);
+  new Function('r', `return ${runRecord}.waits.length;`), run);
+const isWaiting = new Function('r', `const x = ${runRecord}; return x !== undefined && x.waiting;`);
 
 // Types the case's line, then the closing answer while the program still
 // waits; each line only once the program asks for it, and the next step
 // only once it has asked again or ended. Returns the lines typed.
 async function typeCase(page, run, line) {
   const typed = [];
-  await page.waitForFunction((r) => window.primeFactorsPage.runs[r].waiting, {timeout: 60000}, run);
+  await page.waitForFunction(isWaiting, {timeout: 60000}, run);
   for (const text of [line, closing]) {
     const ended = await page.evaluate(() => document.body.dataset.state === 'ended');
     if (ended) break;
@@ -69,40 +79,33 @@ async function typeCase(page, run, line) {
       await page.keyboard.type(text);
     } else {
       // Pasted, as a person would enter a tab or ten thousand digits.
-      await page.evaluate((t) => {
-        const data = new DataTransfer();
-        data.setData('text/plain', t);
-        document.activeElement.dispatchEvent(
-          new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
-      }, text);
+      await paste(page, text);
     }
     await page.keyboard.press('Enter');
     typed.push(text);
-    await page.waitForFunction((r, a) => document.body.dataset.state === 'ended' ||
-      window.primeFactorsPage.runs[r].waits.length > a, {timeout: 60000}, run, asked);
+    await page.waitForFunction(new Function('r', 'a', `return document.body.dataset.state ===
+      'ended' || ${runRecord}.waits.length > a;`), {timeout: 60000}, run, asked);
   }
   await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 60000});
   return typed;
 }
 
 async function runCases(label, url, width) {
-  const {page, errors} = await openPage(label, url, width);
-  await page.waitForFunction(() => window.primeFactorsPage.runs[0].waiting);
+  const {page, errors, elsewhere} = await openPage(label, url, width);
+  await page.waitForFunction(isWaiting, {timeout: 60000}, 0);
   await page.screenshot({path: path.join(args.out, `page-${label}-prompt.png`)});
   for (let i = 0; i < cases.length; i++) {
     const line = cases[i];
     const name = `${label} "${line.length > 30 ? line.slice(0, 20) + '… (' + line.length + ')' : line}"`;
     if (i > 0) {
       await page.click('#again');
-      await page.waitForFunction((r) => window.primeFactorsPage.runs.length > r &&
-        document.body.dataset.state === 'running', {}, i);
+      await page.waitForFunction((r) => window.primeFactorsPage.runCount > r &&
+        document.body.dataset.state === 'running', {timeout: 60000}, i);
     }
     console.log(`...  ${name}`);
     const typed = await typeCase(page, i, line);
-    const run = await page.evaluate((r) => {
-      const {output, waits} = window.primeFactorsPage.runs[r];
-      return {output: Array.from(output), waits};
-    }, i);
+    const run = await page.evaluate(new Function('r', `const {output, waits} = ${runRecord};
+      return {output: output.flatMap((chunk) => Array.from(chunk)), waits};`), i);
     const got = Buffer.from(run.output);
     const want = referenceOutput(typed.concat(closing).join('\n') + '\n');
     check(got.equals(want), `${name}: standard output`,
@@ -125,29 +128,14 @@ async function runCases(label, url, width) {
     }
   }
   check(errors.length === 0, `${label}: console errors`, errors.join('\n'));
+  check(elsewhere.length === 0, `${label}: no request leaves the page's origin`,
+        elsewhere.join('\n'));
   await page.close();
-}
-
-// A browser whose WebAssembly memories may not reach the program's initial
-// size: the page must say that it could not start the program, and nothing
-// on the console may be an error.
-async function memoryRefused(url) {
-  const limited = await site.launch('profile-limited', ['--js-flags=--wasm-max-mem-pages=700']);
-  try {
-    const {page, errors} = await openPage('memory refused', url, 1024, limited);
-    await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 60000});
-    const status = await page.$eval('#status', (e) => e.textContent);
-    check(/memoria insufficiente/.test(status), 'memory refused: the page says so', status);
-    check(errors.length === 0, 'memory refused: console errors', errors.join('\n'));
-  } finally {
-    await limited.close();
-  }
 }
 
 try {
   await runCases('file', site.fileUrl, 1024);
   await runCases('server', site.serverUrl, 360);
-  await memoryRefused(site.fileUrl);
 } finally {
   await site.close();
 }

@@ -1,70 +1,113 @@
 // The page: makes the table once, then runs the program on the terminal, and
 // again in a fresh module whenever the user asks, with the same table. The
-// state of the page is in <body data-state>, for the browser test:
-// table, running, ended. window.primeFactorsPage holds the time the table
-// took and each run's record (program.js); window.primeFactorsTerminal is
-// the terminal, whose screen the test reads.
+// state of the page is in <body data-state>, for the browser test: table,
+// running, ended; and <body data-failure>, the kind of the last failure
+// (failure.js), empty when there is none. window.primeFactorsPage holds the
+// time the table took and the records of the last runs (program.js);
+// window.primeFactorsTerminal is the terminal, whose screen the test reads.
+//
+// window.primeFactorsTest, which only a test sets before the page loads, may
+// ask for faults (table.js, program.js), for the table's SHA-256 (tableHash)
+// and for a WeakRef to each run's module (modules, an array). Without it the
+// page does none of this.
 import {createTerminal} from './terminal.js';
 import {runProgram} from './program.js';
+import {diagnose, programFailureText, tableFailureText} from './failure.js';
 
 const status = document.getElementById('status');
 const again = document.getElementById('again');
 const terminal = createTerminal(document.getElementById('terminal'));
+const test = window.primeFactorsTest || null;
 
-const record = {runs: [], tableMs: null};
+// The records of the last runs only; runCount counts them all.
+const keptRuns = 4;
+const record = {runs: [], runCount: 0, tableMs: null};
 window.primeFactorsPage = record;
 window.primeFactorsTerminal = terminal.term;
 
-function setState(state, text) {
+function setState(state, text, failure = '') {
   document.body.dataset.state = state;
+  document.body.dataset.failure = failure;
   status.textContent = text;
 }
 
 // The table's worker was started by the page's first script (table_start.js).
-const making = window.primeFactorsTable;
-const showProgress = (fraction) => {
-  setState('table', `Preparazione della tabella dei numeri primi: ${Math.floor(fraction * 100)}%`);
-};
-showProgress(making.progress);
-making.onProgress = showProgress;
-const table = making.promise.then((result) => {
-  record.tableMs = performance.now();  // since the page was opened
+setState('table', 'Preparazione della tabella dei numeri primi in corso: puoi già scrivere N.');
+let tableFailure = null;  // its kind, when the table could not be made
+const table = window.primeFactorsTable.promise.then((result) => {
+  record.tableMs = performance.now();  // since the navigation to the page started
   record.tableSteps = result.steps;
-  if (result.bytes) return result.bytes;
-  record.tableFailure = result;
-  console.warn('make_prime_table:', result.failure, result.details);
+  if (result.bytes) {
+    if (test && test.tableHash) {
+      crypto.subtle.digest('SHA-256', result.bytes).then((digest) => {
+        record.tableSha256 = Array.from(new Uint8Array(digest),
+          (b) => b.toString(16).padStart(2, '0')).join('');
+      });
+    }
+    return result.bytes;
+  }
+  tableFailure = result.failure === 'error' ? diagnose({message: result.details})
+    : result.failure;
+  record.tableFailure = {kind: tableFailure, details: result.details};
+  console.warn('make_prime_table:', tableFailure, result.details);
   return null;
 });
 
+// The button starts a run only when none is running, and never takes the
+// focus: a click leaves it in the terminal, so a double click or a quick
+// second click starts nothing and moves nothing, and Enter, typed in the
+// terminal, never reaches the button. Reaching the button with Tab and
+// pressing Enter or Space there is the deliberate way by keyboard.
+let running = false;
+again.addEventListener('mousedown', (event) => event.preventDefault());
+again.addEventListener('click', () => {
+  if (!running) run();
+});
+function showButton(enabled) {
+  again.hidden = false;
+  again.setAttribute('aria-disabled', String(!enabled));
+  again.style.opacity = enabled ? '' : '0.5';
+}
+
 async function run() {
-  const runRecord = {output: [], waits: [], timings: [], waiting: false, promptMs: null};
+  running = true;
+  const runRecord = {output: [], outputLength: 0, waits: [], timings: [], waiting: false,
+                     promptMs: null, number: record.runCount};
+  record.runCount++;
   record.runs.push(runRecord);
-  again.hidden = true;
+  if (record.runs.length > keptRuns) record.runs.shift();
+  if (!again.hidden) showButton(false);
   terminal.reset();
   terminal.accept(true);
-  const program = runProgram({terminal, table, record: runRecord}).catch((error) => {
-    // The module could not be made: its memory refused, say.
-    console.warn('prime_factors:', error);
-    return null;
-  });
+  let stage = 'start';
+  const onModule = test && Array.isArray(test.modules)
+    ? (module) => test.modules.push(new WeakRef(module)) : null;
+  const program = runProgram({terminal, table, record: runRecord, onModule: (module) => {
+    stage = 'run';
+    if (onModule) onModule(module);
+  }}).then((exitStatus) => ({exitStatus}), (error) => ({error, stage}));
   const bytes = await table;
   if (bytes) {
     setState('running', 'Programma in esecuzione: scrivi nel terminale e premi Invio.');
   } else {
-    setState('running', 'La pagina non è riuscita a preparare la tabella dei numeri primi ' +
-      '(memoria insufficiente nel browser?). Il programma parte senza tabella.');
+    setState('running', tableFailureText[tableFailure], tableFailure);
   }
-  const status = await program;
+  const outcome = await program;
   terminal.accept(false);
-  if (status === null) {
-    setState('ended', 'Il browser non è riuscito ad avviare il programma (memoria insufficiente?). ' +
-      'Chiudi altre schede e prova di nuovo.');
+  if (outcome.error) {
+    const kind = outcome.stage === 'run' ? 'fault' : diagnose(outcome.error);
+    runRecord.failure = kind;
+    console.warn('prime_factors:', kind, outcome.error);
+    setState('ended', programFailureText[kind], kind);
+  } else if (tableFailure) {
+    setState('ended', 'Il programma è terminato, senza tabella dei numeri primi. Ricarica la ' +
+      'pagina per riprovare a prepararla.', tableFailure);
   } else {
-    setState('ended', 'Il programma è terminato. Puoi eseguirlo di nuovo: la tabella resta pronta.');
+    setState('ended', 'Il programma è terminato. Per eseguirlo di nuovo premi «Esegui di ' +
+      'nuovo»: la tabella resta pronta.');
   }
-  again.hidden = false;
-  again.focus();
+  running = false;
+  showButton(true);
 }
 
-again.addEventListener('click', run);
 run();

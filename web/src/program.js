@@ -1,63 +1,113 @@
-// One run of prime_factors: a fresh module (the page's prime_factors.js)
-// with the table in its in-memory files and its standard streams on the
-// terminal. The run's record keeps what it wrote on standard output, how much
-// of it was written at each wait for input, whether it waits now, when it
-// first waited (since the page was opened), and the time from each line
-// handed over to the program's next wait or its end.
+// One run of prime_factors: a fresh module (the page's prime_factors.js,
+// linked from web/page_main.cpp) with the table in its in-memory files and
+// its standard streams on the terminal. The run's record keeps what it wrote
+// on standard output (as the chunks written), how much of it was written at
+// each wait for input, whether it waits now, when it first asked for input
+// (since the navigation to the page started), and the time from each line
+// handed over to the program's next wait or its end. When the run ends,
+// nothing of it is left running or referred to: no timer, no listener, no
+// module.
 
 // Touches each page of the module's memory while the program waits for the
-// user, a slice at a time, so that the work after Enter does not pay for the
-// first touch of fresh memory. It starts at the first prompt, while the
-// table's worker may still be running on a thread of its own, so that a user
-// who types at once finds the memory touched too. Each byte is written back
-// as it was read: nothing changes, wherever it lies.
+// user, a slice per task, so that the work after Enter pays less for the
+// first touch of fresh memory when the user takes a moment to type (a line
+// typed at once finds little of it touched). Each byte is written back as it
+// was read: nothing changes, wherever it lies. Slices run only while the
+// program waits and until the memory is touched or the run ends; resume()
+// starts them again at the next wait.
 const pageSize = 4096;
 const pagesPerSlice = 512;
 
-function touchMemory(module, isWaiting) {
+function memoryToucher(module) {
   let next = 0;
+  let timer = null;
+  let active = false;
   const slice = () => {
+    timer = null;
+    if (!active) return;
     const heap = module.HEAPU8;
-    if (next >= heap.length) return;
-    if (isWaiting()) {
-      const end = Math.min(heap.length, next + pagesPerSlice * pageSize);
-      for (; next < end; next += pageSize) heap[next] = heap[next];
-    }
-    setTimeout(slice, 0);
+    const end = Math.min(heap.length, next + pagesPerSlice * pageSize);
+    for (; next < end; next += pageSize) heap[next] = heap[next];
+    if (next < heap.length) timer = setTimeout(slice, 0);
   };
-  setTimeout(slice, 0);
+  return {
+    resume() {
+      active = true;
+      if (timer === null && next < module.HEAPU8.length) timer = setTimeout(slice, 0);
+    },
+    pause() { active = false; },
+    stop() {
+      active = false;
+      if (timer !== null) clearTimeout(timer);
+      timer = null;
+      module = null;
+    },
+  };
+}
+
+// What the test may inject (window.primeFactorsTest.programFault, read once
+// per run; the page itself never sets it): 'after-input', a fault inside
+// the program once the first line is handed over.
+function injectedFault() {
+  const test = window.primeFactorsTest;
+  return test && typeof test.programFault === 'string' ? test.programFault : null;
 }
 
 // Runs the program once. table is a promise of numeriPrimi.txt's bytes, or
 // of null when the page has none (the program then says so itself). The
 // program starts at once, and the user can type while the table is made: a
 // line is handed over only once the table is in the module's files.
-// Resolves with main's exit status.
-export async function runProgram({terminal, table, record}) {
+// onModule(module), when given, sees the module once made (the test's
+// WeakRef). Resolves with main's exit status; rejects when the module
+// cannot be made or the program fails, with the error.
+export async function runProgram({terminal, table, record, onModule}) {
+  const fault = injectedFault();
   let handedOver = null;
-  let tableIn = null;
-  const module = await prime_factors_program({
-    readLine: async () => {
+  let pending = new Uint8Array(0);  // the line handed over, what is left of it
+  let toucher = null;
+  let module = await prime_factors_program({
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    takeInput: (size) => {
+      const part = pending.subarray(0, size);
+      pending = pending.subarray(part.length);
+      return part;
+    },
+    // Never rejects: Asyncify would leave the program suspended for ever.
+    waitForInput: async () => {
       if (handedOver !== null) record.timings.push(performance.now() - handedOver);
       if (record.waits.length === 0) record.promptMs = performance.now();
-      record.waits.push(record.output.length);
+      record.waits.push(record.outputLength);
       record.waiting = true;
+      toucher.resume();
       const line = await terminal.nextLine();
       await tableIn;
+      toucher.pause();
       record.waiting = false;
       handedOver = performance.now();
-      return line;
+      pending = line;
     },
-    writeOutput: (fd, bytes) => {
-      if (fd === 1) for (const b of bytes) record.output.push(b);
+    writeOutput: (bytes) => {
+      if (fault === 'after-input' && handedOver !== null) {
+        throw new Error('injected fault after input (window.primeFactorsTest)');
+      }
+      record.output.push(bytes);
+      record.outputLength += bytes.length;
       terminal.write(bytes);
     },
   });
-  tableIn = table.then((bytes) => {
-    if (bytes) module.FS.writeFile('numeriPrimi.txt', bytes, {canOwn: true});
+  if (onModule) onModule(module);
+  toucher = memoryToucher(module);
+  const tableIn = table.then((bytes) => {
+    if (bytes && module) module.FS.writeFile('numeriPrimi.txt', bytes);
   });
-  touchMemory(module, () => record.waiting);
-  const status = await module.ccall('main', 'number', [], [], {async: true});
-  if (handedOver !== null) record.timings.push(performance.now() - handedOver);
-  return status;
+  try {
+    return await module.ccall('main', 'number', [], [], {async: true});
+  } finally {
+    if (handedOver !== null && !record.waiting) record.timings.push(performance.now() - handedOver);
+    record.waiting = false;
+    toucher.stop();
+    module = null;
+    pending = null;
+  }
 }

@@ -3,26 +3,63 @@
 import toolProgram from 'make_prime_table-program';
 import workerScript from './table_worker.js?text';
 
-// Makes the table; onProgress(fraction) while it is written. Resolves with
-// {bytes, steps} (steps: the worker's times) or, when the table could not be made, {failure, details}.
-export function makeTable(onProgress) {
-  const source = new Blob([toolProgram, '\n', workerScript], {type: 'text/javascript'});
-  const url = URL.createObjectURL(source);
-  const worker = new Worker(url);
+// How long the table may take before the page gives up on it: many times
+// what a slow machine needs (a few seconds).
+const defaultTimeoutMs = 90000;
+
+// Makes the table. Resolves, never rejects, with {bytes, steps} (steps: the
+// worker's times) or, when the table could not be made, {failure, details}:
+// failure is 'error' (the worker failed, by an error or a rejection, at any
+// step; details says how), 'blocked' (the browser refused to start the
+// worker: its script never ran) or 'timeout' (no answer in time). test, when the
+// test sets window.primeFactorsTest, may hold workerFault (a fault the worker
+// injects, see table_worker.js), tableTimeoutMs, and holdTable: the table
+// is then held back until the test calls test.releaseTable(). The page never
+// sets it.
+export function makeTable(test) {
+  const making = startWorker(test);
+  if (!(test && test.holdTable)) return making;
+  const held = new Promise((release) => { test.releaseTable = release; });
+  return making.then((result) => held.then(() => result));
+}
+
+function startWorker(test) {
+  const fault = test && typeof test.workerFault === 'string' ? test.workerFault : null;
+  const timeoutMs = test && test.tableTimeoutMs > 0 ? test.tableTimeoutMs : defaultTimeoutMs;
+  const parts = [toolProgram, '\n', workerScript];
+  if (fault) parts.unshift(`var primeFactorsWorkerFault = ${JSON.stringify(fault)};\n`);
+  const url = URL.createObjectURL(new Blob(parts, {type: 'text/javascript'}));
+  let worker;
+  try {
+    worker = new Worker(url);
+  } catch (error) {
+    // Refused by the page's Content-Security-Policy, say.
+    URL.revokeObjectURL(url);
+    return Promise.resolve({failure: 'blocked', details: String(error)});
+  }
   return new Promise((resolve) => {
+    let timer = null;
     const finish = (result) => {
+      clearTimeout(timer);
+      worker.onmessage = null;
+      worker.onerror = null;
       worker.terminate();
       URL.revokeObjectURL(url);
       resolve(result);
     };
+    timer = setTimeout(() => finish({failure: 'timeout', details: `no table after ${timeoutMs} ms`}),
+                       timeoutMs);
     worker.onmessage = ({data}) => {
-      if (data.progress !== undefined) onProgress(data.progress);
-      else if (data.table) finish({bytes: new Uint8Array(data.table, 0, data.length), steps: data.steps});
-      else finish({failure: data.failure, details: data.details});
+      if (data.table) finish({bytes: new Uint8Array(data.table), steps: data.steps});
+      else finish({failure: 'error', details: data.details});
     };
+    // An error in the worker's script comes as an ErrorEvent; a script that
+    // could not even be loaded, as a plain event: from a Blob of the page's
+    // own, only a refusal (a Content-Security-Policy's worker-src) does that.
     worker.onerror = (event) => {
       event.preventDefault();
-      finish({failure: 'error', details: event.message});
+      if (event instanceof ErrorEvent) finish({failure: 'error', details: event.message});
+      else finish({failure: 'blocked', details: "the worker's script was not loaded"});
     };
   });
 }

@@ -1,0 +1,376 @@
+// The page's runtime under faults and fast hands, in headless Chromium (the
+// harness of browser.mjs; the cases of the dialogue itself are page_test's):
+//
+// - failures: each way the page can fail, injected (a fault in the table's
+//   worker at each step, by an error or a rejection; a worker that never
+//   answers; a Content-Security-Policy that refuses the worker or
+//   WebAssembly; memory refused; no SIMD128; a fault after input) must show
+//   its own status line and leave the page usable, the program running
+//   without a table where it can;
+// - typing before the table is ready: the line waits for the table, then
+//   gets the same answer as the reference program;
+// - pasted text at full speed, "N⏎x⏎" and more: the run answers as the
+//   reference program does, the rest of the paste starts nothing, and the
+//   run's module is collected once it ended;
+// - clicks and Enters: a double or triple click on "Esegui di nuovo" starts
+//   one run and leaves the focus in the terminal; Enter bursts and input
+//   typed after a run ended start nothing;
+// - the table's bytes (their SHA-256, from the page) equal the build's
+//   numeriPrimi.txt, which the native tool wrote;
+// - 30 worst-case runs pasted through the button leave the browser's memory
+//   within 64 MB of where the first run left it, every module collected.
+// No request may leave the page's origin, and no console error may appear
+// but those a row expects.
+//
+//   node runtime_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
+//        --table <numeriPrimi.txt> --out <folder>
+//        -- <reference program and any runner before it>
+import {execFileSync} from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import {checker, openPage, openSite, parseArguments, paste, screenText, settledMemoryMb}
+  from './browser.mjs';
+import {programFailureText, tableFailureText} from '../../web/src/failure.js';
+
+const {args, rest: reference} = parseArguments();
+const site = await openSite(args, 'runtime_test');
+const {check, finish} = checker('runtime');
+const withoutTable = fs.mkdtempSync(path.join(site.scratch, 'without-table-'));
+
+// What the reference program writes on standard output for input, with the
+// build's table or without any.
+function referenceOutput(input, folder = site.scratch) {
+  return execFileSync(reference[0], reference.slice(1), {cwd: folder, input});
+}
+
+const browser = await site.launch('profile', ['--js-flags=--expose-gc']);
+const long = {timeout: 120000};
+
+// The page's state, its status line, how many runs it started, and the last
+// run's record: its output as bytes, its waits, whether it waits now.
+const pageState = (page) => page.evaluate(() => {
+  const {runs, runCount, tableFailure} = window.primeFactorsPage;
+  const last = runs[runs.length - 1];
+  return {
+    state: document.body.dataset.state,
+    failure: document.body.dataset.failure,
+    status: document.getElementById('status').textContent,
+    runCount,
+    tableFailure: tableFailure ? tableFailure.kind : null,
+    output: last ? last.output.flatMap((chunk) => Array.from(chunk)) : [],
+    waits: last ? last.waits.length : 0,
+    waiting: last ? last.waiting : false,
+    focusInTerminal: document.getElementById('terminal').contains(document.activeElement),
+  };
+});
+const waitForPrompt = (page, runCount, waits = 1) => page.waitForFunction((count, w) => {
+  const {runs} = window.primeFactorsPage;
+  const last = runs[runs.length - 1];
+  return window.primeFactorsPage.runCount === count && last.waiting && last.waits.length >= w;
+}, long, runCount, waits);
+const waitForEnd = (page) => page.waitForFunction(
+  () => document.body.dataset.state === 'ended', long);
+const waitForTable = (page) => page.waitForFunction(
+  () => document.body.dataset.state !== 'table', long);
+// Collects garbage until every module the test holds a WeakRef to is gone
+// (a WeakRef keeps its target to the end of the task that read it).
+const modulesCollected = (page) => page.waitForFunction(() => {
+  window.gc();
+  return window.primeFactorsTest.modules.every((ref) => ref.deref() === undefined);
+}, {timeout: 60000, polling: 100}).then(() => true, () => false);
+const outputText = (bytes) => JSON.stringify(Buffer.from(bytes).toString());
+
+// Checks what every page must: no console error but those expected, no
+// request elsewhere.
+function checkQuiet(label, {errors, elsewhere}, expected = null) {
+  const unexpected = errors.filter((e) => !(expected && expected.test(e)));
+  check(unexpected.length === 0, `${label}: no console error`, unexpected.join('\n'));
+  check(elsewhere.length === 0, `${label}: no request leaves the page's origin`,
+        elsewhere.join('\n'));
+}
+
+// --- Failures ----------------------------------------------------------------
+// table: the kind the table's failure must be given; program: the kind of
+// the program's. Without program, the program must run without the table.
+const noSimd = () => {
+  WebAssembly.validate = () => false;
+  const refuse = () => Promise.reject(
+    new WebAssembly.CompileError('WebAssembly.instantiate(): invalid SIMD opcode (the test)'));
+  WebAssembly.instantiate = refuse;
+  WebAssembly.instantiateStreaming = refuse;
+};
+const cspErrors = /Content Security Policy|unsafe-eval|WebAssembly/;
+const failures = [
+  {name: 'the worker throws as it starts', test: {workerFault: 'throw-at-start'}, table: 'error'},
+  {name: "the tool's module rejects", test: {workerFault: 'module-rejects'}, table: 'error'},
+  {name: 'the worker throws once the module is ready', test: {workerFault: 'throw-after-start'},
+   table: 'error'},
+  {name: 'a rejection nobody handles in the worker', test: {workerFault: 'unhandled-rejection'},
+   table: 'error'},
+  {name: 'the tool exits with a failure', test: {workerFault: 'tool-fails'}, table: 'error'},
+  {name: 'the worker never answers', test: {workerFault: 'silent', tableTimeoutMs: 3000},
+   table: 'timeout'},
+  {name: 'a Content-Security-Policy refuses the worker', csp: "worker-src 'none'",
+   table: 'blocked', expectedErrors: cspErrors},
+  {name: 'a Content-Security-Policy refuses WebAssembly', csp: "script-src 'self' blob:",
+   table: 'compile', program: 'compile', expectedErrors: cspErrors},
+  {name: "the program's memory refused", flags: ['--js-flags=--wasm-max-mem-pages=700'],
+   program: 'memory'},
+  {name: 'no WebAssembly SIMD128', init: noSimd, program: 'feature'},
+  {name: 'a fault after input', test: {programFault: 'after-input'}, input: '12\n',
+   program: 'fault'},
+];
+
+async function failure(row) {
+  const within = row.flags ? await site.launch(`profile-${failures.indexOf(row)}`, row.flags)
+    : browser;
+  const url = row.csp ? `${site.serverUrl}?csp=${encodeURIComponent(row.csp)}` : site.fileUrl;
+  const opened = await openPage(within, url, 1024, {test: row.test, init: row.init});
+  const {page} = opened;
+  try {
+    await waitForTable(page);
+    if (row.input) {
+      await waitForPrompt(page, 1);
+      await page.keyboard.type(row.input.replace(/\n$/, ''));
+      await page.keyboard.press('Enter');
+    }
+    if (row.program) {
+      await waitForEnd(page);
+      const s = await pageState(page);
+      check(s.status === programFailureText[row.program] && s.failure === row.program,
+            `${row.name}: the status line says so`, `  ${s.failure}: ${s.status}`);
+      if (row.table) {
+        check(s.tableFailure === row.table, `${row.name}: the table's failure is named`,
+              `  ${s.tableFailure}`);
+      }
+    } else {
+      const s = await pageState(page);
+      check(s.status === tableFailureText[row.table] && s.failure === row.table,
+            `${row.name}: the status line says so`, `  ${s.failure}: ${s.status}`);
+      // The program runs without the table, and says so itself.
+      await waitForPrompt(page, 1);
+      await page.keyboard.type('12');
+      await page.keyboard.press('Enter');
+      await waitForPrompt(page, 1, 2);
+      await page.keyboard.type('x');
+      await page.keyboard.press('Enter');
+      await waitForEnd(page);
+      const {output} = await pageState(page);
+      const want = referenceOutput('12\nx\n', withoutTable);
+      check(Buffer.from(output).equals(want), `${row.name}: the program runs without the table`,
+            `  want ${outputText(want)}\n  got  ${outputText(output)}`);
+    }
+    await page.screenshot({path: path.join(args.out, `runtime-failure-${failures.indexOf(row)}.png`)});
+    checkQuiet(row.name, opened, row.expectedErrors);
+  } finally {
+    await page.close();
+    if (within !== browser) await within.close();
+  }
+}
+
+// --- Typing before the table is ready ---------------------------------------
+// The table is held back (holdTable) until the line is typed.
+const early = [
+  {name: 'a number typed before the table', line: '97'},
+  {name: 'the worst case typed before the table', line: '999999999999989'},
+];
+
+async function typedEarly(row) {
+  const opened = await openPage(browser, site.fileUrl, 1024, {test: {holdTable: true}});
+  const {page} = opened;
+  try {
+    await waitForPrompt(page, 1);
+    await page.keyboard.type(row.line);
+    await page.keyboard.press('Enter');
+    const held = await pageState(page);
+    const screen = await screenText(page);
+    check(held.state === 'table' && held.waits === 1 && screen.includes(row.line),
+          `${row.name}: echoed, and waits for the table`, `  ${JSON.stringify(held)}`);
+    await page.evaluate(() => window.primeFactorsTest.releaseTable());
+    await waitForPrompt(page, 1, 2);
+    await page.keyboard.type('x');
+    await page.keyboard.press('Enter');
+    await waitForEnd(page);
+    const {output} = await pageState(page);
+    const want = referenceOutput(`${row.line}\nx\n`);
+    check(Buffer.from(output).equals(want), `${row.name}: the answer once the table is in`,
+          `  want ${outputText(want)}\n  got  ${outputText(output)}`);
+    checkQuiet(row.name, opened);
+  } finally {
+    await page.close();
+  }
+}
+
+// --- Pasted text at full speed -----------------------------------------------
+// Each row pasted at once as soon as the run asks for N, the first before
+// the table may be ready, each next one in a run started with the button.
+const pastes = [
+  {name: 'N⏎x⏎', text: '12\nx\n'},
+  {name: 'the worst case and x⏎', text: '999999999999989\nx\n'},
+  {name: 'text behind the number (no closing wait), then x⏎', text: '12abc\nx\n'},
+  {name: 'two whole dialogues at once', text: '97\nx\n18\nx\n'},
+  {name: 'Enters and a number at once', text: '\n\n\n\n18\n'},
+];
+
+async function pasted() {
+  const opened = await openPage(browser, site.fileUrl, 1024, {test: {modules: []}});
+  const {page} = opened;
+  try {
+    for (const [i, row] of pastes.entries()) {
+      if (i > 0) await page.click('#again');
+      await waitForPrompt(page, i + 1);
+      await paste(page, row.text);
+      await waitForEnd(page);
+      const s = await pageState(page);
+      const want = referenceOutput(row.text);
+      check(Buffer.from(s.output).equals(want), `pasted ${row.name}: standard output`,
+            `  want ${outputText(want)}\n  got  ${outputText(s.output)}`);
+      check(s.runCount === i + 1, `pasted ${row.name}: the rest of the paste starts nothing`,
+            `  ${s.runCount} runs`);
+      check(await modulesCollected(page), `pasted ${row.name}: the ended run's module is collected`);
+    }
+    checkQuiet('pasted', opened);
+  } finally {
+    await page.close();
+  }
+}
+
+// --- Clicks and Enters --------------------------------------------------------
+// Each row acts on a page whose run waits for N (the first run, or one the
+// row started), then the test finishes the dialogue with 18⏎x⏎ where the
+// program still asks. runs: how many runs the page must have started.
+const clickButton = async (page, clicks) => {
+  const box = await (await page.$('#again')).boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  for (let c = 1; c <= clicks; c++) {
+    await page.mouse.down({clickCount: c});
+    await page.mouse.up({clickCount: c});
+  }
+};
+const pressEnter = async (page, times) => {
+  for (let k = 0; k < times; k++) await page.keyboard.press('Enter');
+};
+const hands = [
+  {name: 'a double click on the button', before: 'ended', act: (page) => clickButton(page, 2),
+   runs: 2},
+  {name: 'three quick clicks on the button', before: 'ended', act: (page) => clickButton(page, 3),
+   runs: 2},
+  {name: '20 quick Enters at the first prompt', before: 'prompt',
+   act: (page) => pressEnter(page, 20), ends: true, runs: 1},
+  {name: 'Enters after the run ended', before: 'ended', act: (page) => pressEnter(page, 5),
+   runs: 1},
+  {name: '12abc⏎ (no closing wait), then x⏎', before: 'prompt', act: async (page) => {
+    await page.keyboard.type('12abc');
+    await page.keyboard.press('Enter');
+    await waitForEnd(page);
+    await page.keyboard.type('x');
+    await page.keyboard.press('Enter');
+  }, ends: true, runs: 1},
+];
+
+async function handsOn(row) {
+  const opened = await openPage(browser, site.fileUrl, 1024);
+  const {page} = opened;
+  try {
+    await waitForPrompt(page, 1);
+    if (row.before === 'ended') {
+      await paste(page, '12\nx\n');
+      await waitForEnd(page);
+    }
+    await row.act(page);
+    if (row.ends) await waitForEnd(page);
+    const s = await pageState(page);
+    check(s.runCount === row.runs, `${row.name}: ${row.runs} run(s) in all`, `  ${s.runCount}`);
+    check(s.focusInTerminal, `${row.name}: the focus is in the terminal`);
+    if (s.state !== 'ended') {
+      // The terminal takes the next line typed: the run answers it.
+      await waitForPrompt(page, row.runs);
+      const asked = s.waits;
+      await page.keyboard.type('18');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction((w) => {
+        const {runs} = window.primeFactorsPage;
+        return document.body.dataset.state === 'ended' || runs[runs.length - 1].waits.length > w;
+      }, long, asked);
+      const after = await pageState(page);
+      const screen = await screenText(page);
+      check(after.waits > asked || after.state === 'ended',
+            `${row.name}: the next line typed reaches the program`);
+      check(screen.includes('18'), `${row.name}: the line shows in the terminal`, screen);
+    }
+    checkQuiet(row.name, opened);
+  } finally {
+    await page.close();
+  }
+}
+
+// --- The table's bytes --------------------------------------------------------
+async function tableBytes() {
+  const opened = await openPage(browser, site.serverUrl, 1024, {test: {tableHash: true}});
+  const {page} = opened;
+  try {
+    await page.waitForFunction(() => window.primeFactorsPage.tableSha256 !== undefined, long);
+    const got = await page.evaluate(() => window.primeFactorsPage.tableSha256);
+    const want = crypto.createHash('sha256').update(fs.readFileSync(args.table)).digest('hex');
+    check(got === want, "the page's table is the native tool's numeriPrimi.txt",
+          `  want ${want}\n  got  ${got}`);
+    checkQuiet('table bytes', opened);
+  } finally {
+    await page.close();
+  }
+}
+
+// --- Memory over 30 runs ------------------------------------------------------
+const memoryRuns = 30;
+const memoryBoundMb = 64;
+
+async function memory() {
+  const opened = await openPage(browser, site.serverUrl, 1024, {test: {modules: []}});
+  const {page} = opened;
+  try {
+    let first = null;
+    for (let i = 1; i <= memoryRuns; i++) {
+      if (i > 1) await page.click('#again');
+      await waitForPrompt(page, i);
+      await paste(page, '999999999999989\nx\n');
+      await waitForEnd(page);
+      if (i === 1) {
+        check(await modulesCollected(page), 'memory: the first run\'s module is collected');
+        first = await settledMemoryMb(page, browser);
+      }
+    }
+    check(await modulesCollected(page), `memory: all ${memoryRuns} runs' modules are collected`);
+    // A collected WebAssembly memory is sometimes unmapped seconds later:
+    // read again, a collection before each reading, until the bound is met
+    // or a minute has passed. A leak never meets it (before the runtime's
+    // repair, 30 runs kept about 950 MB).
+    let last = await settledMemoryMb(page, browser);
+    for (const started = Date.now(); last - first > memoryBoundMb && Date.now() - started < 60000;) {
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      last = await settledMemoryMb(page, browser);
+    }
+    console.log(`memory: ${first.toFixed(0)} MB after the first run, ` +
+                `${last.toFixed(0)} MB after run ${memoryRuns}`);
+    check(last - first <= memoryBoundMb,
+          `memory: within ${memoryBoundMb} MB of the first run's after ${memoryRuns} runs`,
+          `  ${first.toFixed(0)} MB, then ${last.toFixed(0)} MB`);
+    checkQuiet('memory', opened);
+  } finally {
+    await page.close();
+  }
+}
+
+try {
+  for (const row of failures) await failure(row);
+  for (const row of early) await typedEarly(row);
+  await pasted();
+  for (const row of hands) await handsOn(row);
+  await tableBytes();
+  await memory();
+} finally {
+  await site.close();
+}
+finish();
