@@ -120,8 +120,8 @@ async function newRun() {
     await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout});
     await page.click('#again');
   }
-  await page.waitForFunction((r) => window.primeFactorsPage.runs.length > r &&
-    window.primeFactorsPage.runs[r].waiting, {timeout}, run);
+  await page.waitForFunction((r) => window.primeFactorsPage.runCount > r &&
+    window.primeFactorsPage.runs.find((x) => x.number === r).waiting, {timeout}, run);
   await page.evaluate(() => window.primeFactorsTerminal.focus());
 }
 
@@ -129,7 +129,8 @@ async function newRun() {
 async function endRun() {
   const asked = await waitsNow();
   await page.waitForFunction((r, a) => document.body.dataset.state === 'ended' ||
-    (window.primeFactorsPage.runs[r].waiting && window.primeFactorsPage.runs[r].waits.length >= a),
+    ((x) => x.waiting && x.waits.length >= a)(
+      window.primeFactorsPage.runs.find((x) => x.number === r)),
   {timeout}, run, asked);
   if (await page.evaluate(() => document.body.dataset.state !== 'ended')) {
     await page.keyboard.type('x');
@@ -138,9 +139,12 @@ async function endRun() {
   await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout});
 }
 
-const waitsNow = () => page.evaluate((r) => window.primeFactorsPage.runs[r].waits.length, run);
+const waitsNow = () => page.evaluate(
+  (r) => window.primeFactorsPage.runs.find((x) => x.number === r).waits.length, run);
 const outputNow = () => page.evaluate(
-  (r) => new TextDecoder().decode(new Uint8Array(window.primeFactorsPage.runs[r].output)), run);
+  (r) => new TextDecoder().decode(new Uint8Array(
+    window.primeFactorsPage.runs.find((x) => x.number === r).output.flatMap((c) => Array.from(c)))),
+  run);
 const note = () => page.$eval('#terminal-note', (e) => e.textContent);
 
 // The terminal resized to n columns (null: to its box's own width) through
@@ -223,7 +227,7 @@ async function editCases(list, label = '') {
     const asked = await waitsNow();
     await page.keyboard.press('Enter');
     await page.waitForFunction((r, a) => document.body.dataset.state === 'ended' ||
-      window.primeFactorsPage.runs[r].waits.length > a, {timeout}, run, asked);
+      window.primeFactorsPage.runs.find((x) => x.number === r).waits.length > a, {timeout}, run, asked);
     const said = /I fattori primi di (\d+) sono/.exec(await outputNow());
     const got = said ? said[1] : null;
     const number = (text) => (text === null ? null : text.replace(/^0+(?=\d)/, ''));
@@ -252,7 +256,8 @@ try {
     const got = await outputNow();
     check(got === want.toString(), `${name}: standard output`,
           `  want ${JSON.stringify(want.toString())}\n  got  ${JSON.stringify(got)}`);
-    const waits = await page.evaluate((r) => window.primeFactorsPage.runs[r].waits, run);
+    const waits = await page.evaluate(
+      (r) => window.primeFactorsPage.runs.find((x) => x.number === r).waits, run);
     const screen = dialogue(want, waits, lines);
     const shown = await until(async () => plain(await screenText(page)), plain(screen));
     check(shown === plain(screen), `${name}: screen`,
@@ -289,7 +294,7 @@ try {
     await page.keyboard.type('12');
     await page.keyboard.press('Enter');
     await page.waitForFunction((n) => document.body.dataset.state === 'ended' ||
-      window.primeFactorsPage.runs[n].waits.length > 1, {timeout}, run);
+      window.primeFactorsPage.runs.find((x) => x.number === n).waits.length > 1, {timeout}, run);
     check(/I fattori primi di 12 sono/.test(await outputNow()), `${r.name}: the page works after`);
     check(await note() === '', `${r.name}: the word goes with the next line`, await note());
     await endRun();
