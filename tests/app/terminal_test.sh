@@ -26,6 +26,8 @@ wait_for "Inserisci il valore di N:"  # the pane drops trailing spaces
 tmux send-keys -t "$session" "12" Enter
 wait_for "I fattori primi di 12 sono: 2  2  3"
 wait_for "Inserire un carattere e premere invio per terminare..."
+# A second for a wrongly ended program to show it: a busy machine can only
+# make this miss such a fault, never fail a program that waits.
 sleep 1
 if screen | grep -qF "EXITED"; then
   echo "ended before the closing pause was answered"; screen; exit 1
