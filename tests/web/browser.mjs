@@ -3,24 +3,32 @@
 // Chromium started with a fresh profile and no host name resolved, a page
 // opened with its console watched and every request that would leave the
 // page's origin refused and kept, the terminal's screen as text, the
-// browser's memory, a paste, and the pass/fail count.
+// browser's memory, a paste, and the pass/fail count. Below those, one small
+// interface to a page in any of three engines (openEngine): Chromium and
+// Firefox through puppeteer-core, WebKitGTK through WebDriver.
 //
 //   node <test>.mjs --npm <folder> --zip <web .zip> --chromium <program>
+//        [--firefox <program>] [--webkit <MiniBrowser>]
+//        [--webkit-driver <WebKitWebDriver>] [--xvfb-run <program>]
+//        [--engine chromium|firefox|webkit]
 //        --table <numeriPrimi.txt> --out <folder> [-- <reference program ...>]
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawn} from 'node:child_process';
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 
-// The options before "--" (each a path), and the words after it.
+// The options before "--" (each a path, but --engine's name), and the
+// words after it.
 export function parseArguments(argv = process.argv) {
   const args = {};
   const split = argv.indexOf('--') < 0 ? argv.length : argv.indexOf('--');
   for (let i = 2; i < split; i += 2) {
-    args[argv[i].replace(/^--/, '')] = path.resolve(argv[i + 1]);
+    const name = argv[i].replace(/^--/, '');
+    args[name] = name === 'engine' ? argv[i + 1] : path.resolve(argv[i + 1]);
   }
   return {args, rest: argv.slice(split + 1)};
 }
@@ -70,7 +78,8 @@ export async function openSite(args, name) {
     return browser;
   };
   return {
-    scratch, site, server, launch,
+    args, scratch, site, server, launch, puppeteer,
+    keep: (browser) => browsers.push(browser),  // closed with the site
     fileUrl: pathToFileURL(path.join(site, 'index.html')).href,
     serverUrl: `http://127.0.0.1:${server.address().port}/`,
     async close() {
@@ -117,7 +126,7 @@ export async function openPage(browser, url, width, {test = null, init = null} =
 
 // The screen's text: wrapped rows joined, each line without trailing blanks
 // and with runs of blanks as one (xterm keeps no tabs, only where they led).
-export const screenText = (page) => page.evaluate(() => {
+function terminalText() {
   const buffer = window.primeFactorsTerminal.buffer.active;
   const lines = [];
   for (let y = 0; y < buffer.length; y++) {
@@ -127,7 +136,8 @@ export const screenText = (page) => page.evaluate(() => {
     else lines.push(text);
   }
   return lines.join('\n');
-});
+}
+export const screenText = (page) => page.evaluate(terminalText);
 // The memory of browser's processes together, in MB: the sum of each one's
 // private pages, clean and dirty (Linux), where a page's heaps and
 // WebAssembly memories are. Shared pages are left out: their share (PSS)
@@ -176,12 +186,18 @@ export async function settledMemoryMb(page, browser) {
 
 // Pastes text into the focused element, as a person pastes from the
 // clipboard: the terminal takes it whole, line ends and all, at once.
-export const paste = (page, text) => page.evaluate((t) => {
+// Firefox's ClipboardEvent keeps a DataTransfer of its own, empty, in place
+// of the one given: the event is then given the data as a property of its own.
+function pasteInPage(text) {
   const data = new DataTransfer();
-  data.setData('text/plain', t);
-  document.activeElement.dispatchEvent(
-    new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
-}, text);
+  data.setData('text/plain', text);
+  const event = new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true});
+  if (!event.clipboardData || event.clipboardData.getData('text/plain') !== text) {
+    Object.defineProperty(event, 'clipboardData', {value: data});
+  }
+  document.activeElement.dispatchEvent(event);
+}
+export const paste = (page, text) => page.evaluate(pasteInPage, text);
 
 export const plain = (text) => text.split('\n').map((l) => l.replace(/[ \t]+/g, ' ').trimEnd())
   .join('\n').replace(/\n+$/, '');
@@ -219,4 +235,245 @@ export function checker(name) {
       process.exit(failures === 0 ? 0 : 1);
     },
   };
+}
+
+// --- One interface, three engines -------------------------------------------
+// openEngine(site, name) starts an engine; its open(url, {width, test,
+// init}) opens a page, whose every method is the same in each engine:
+//
+//   evaluate(fn, ...args)  fn(...args) in the page (a function, or a promise
+//                          of one), its value as JSON
+//   waitFor(fn, ...args)   until fn(...args) is true in the page, polled
+//   type(text), press(key) keys typed into the focused element ('Enter')
+//   paste(text)            a paste into the focused element
+//   click(selector)        a pointer's click on the element
+//   screenText()           the terminal's screen (screenText above)
+//   screenshot(file)       a PNG of the window
+//   problems()             {errors, elsewhere}: console errors, uncaught
+//                          errors and rejections, failed loads and refusals
+//                          of the page's Content-Security-Policy; addresses
+//                          of another origin than the page's
+//   close()
+//
+// Before the page's scripts run, each engine installs recordErrors, which
+// keeps in the page what went wrong even where the driver cannot read the
+// console (classic WebDriver): uncaught errors and rejections, elements that
+// failed to load and every securitypolicyviolation event.
+export const engineNames = ['chromium', 'firefox', 'webkit'];
+const waitMs = 120000;  // generous: the machine may be loaded
+
+function recordErrors(watchConsole) {
+  const record = [];
+  window.pageTestErrors = record;
+  addEventListener('error', (event) => {
+    if (event instanceof ErrorEvent) {
+      record.push(`uncaught: ${event.message} (${event.filename}:${event.lineno})`);
+    } else if (event.target instanceof Element) {
+      const {tagName, src, href} = event.target;
+      record.push(`failed to load: <${tagName.toLowerCase()}> ${src || href || ''}`);
+    }
+  }, true);
+  addEventListener('unhandledrejection', (event) => {
+    record.push(`unhandled rejection: ${event.reason && event.reason.stack || event.reason}`);
+  });
+  addEventListener('securitypolicyviolation', (event) => {
+    record.push(`Content-Security-Policy: ${event.effectiveDirective} refused ` +
+                `${event.blockedURI || '(inline)'} at ${event.sourceFile}:${event.lineNumber}`);
+  }, true);
+  if (watchConsole) {
+    const error = console.error;
+    console.error = (...words) => {
+      record.push(`console error: ${words.join(' ')}`);
+      error.apply(console, words);
+    };
+  }
+}
+
+// The addresses the page loaded that are not of its origin (data: and blob:
+// are its own), as the browser's resource timing lists them.
+function loadedElsewhere() {
+  const origin = location.origin;
+  return performance.getEntriesByType('resource').map((entry) => entry.name)
+    .filter((address) => !/^(data|blob):/.test(address) &&
+      !(origin === 'null' ? address.startsWith('file:') : new URL(address).origin === origin));
+}
+
+export async function openEngine(site, name) {
+  const start = {chromium: startChromium, firefox: startFirefox, webkit: startWebKit}[name];
+  if (!start) throw new Error(`no engine named ${name}: ${engineNames.join(', ')}`);
+  const engine = await start(site);
+  site.keep(engine);
+  return engine;
+}
+
+// Chromium and Firefox: puppeteer-core's page (openPage above: requests
+// elsewhere refused), Chromium over CDP, Firefox over WebDriver BiDi.
+async function startChromium(site) {
+  return puppeteerEngine('chromium', await site.launch('profile-chromium'));
+}
+
+async function startFirefox(site) {
+  const browser = await site.puppeteer.launch({
+    browser: 'firefox', executablePath: site.args.firefox, headless: true,
+    userDataDir: path.join(site.scratch, 'profile-firefox'),
+  });
+  return puppeteerEngine('firefox', browser);
+}
+
+function puppeteerEngine(name, browser) {
+  return {
+    name,
+    async open(url, {width = 1024, test = null, init = null} = {}) {
+      const recorded = `(${recordErrors})(false);` + (init ? `(${init})();` : '');
+      const {page, errors, elsewhere} = await openPage(browser, url, width,
+        {test, init: recorded});
+      return {
+        evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+        waitFor: (fn, ...args) => page.waitForFunction(fn, {timeout: waitMs, polling: 50}, ...args),
+        type: (text) => page.keyboard.type(text),
+        press: (key) => page.keyboard.press(key),
+        paste: (text) => paste(page, text),
+        click: (selector) => page.click(selector),
+        screenText: () => screenText(page),
+        screenshot: (file) => page.screenshot({path: file}),
+        async problems() {
+          const recorded = await page.evaluate(() => window.pageTestErrors || ['no record of errors']);
+          return {errors: [...errors, ...recorded], elsewhere: [...elsewhere]};
+        },
+        close: () => page.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+// WebKitGTK: its MiniBrowser driven by WebKitWebDriver, under Xvfb
+// (xvfb-run), through selenium-webdriver. Classic WebDriver runs no script
+// before a page's own and reads no console, so the page is opened from a
+// copy of its index.html, beside it, whose first element is a script of the
+// test's: recordErrors (console.error included), then test and init.
+// Requests elsewhere cannot be refused here; the page's policy refuses them
+// (a violation, recorded), and the resource timing lists any that was made.
+async function startWebKit(site) {
+  const require = createRequire(path.join(site.args.npm, 'package.json'));
+  const {Builder, Capabilities, By, Key} = require('selenium-webdriver');
+  const port = await freePort();
+  // xvfb-run -a: the first free display; the driver in a process group of
+  // its own, so that nothing of it outlives the test.
+  const server = spawn(site.args['xvfb-run'], ['-a', site.args['webkit-driver'], `--port=${port}`],
+                       {stdio: ['ignore', 'inherit', 'inherit'], detached: true});
+  const ended = new Promise((resolve) => server.on('exit', resolve));
+  const endGroup = () => { try { process.kill(-server.pid, 'SIGTERM'); } catch {} };
+  process.on('exit', endGroup);
+  // The driver ended alone lets xvfb-run end its X server and remove its
+  // files; the whole group only if that did not end it.
+  const endServer = async () => {
+    let children = [];
+    try {
+      children = fs.readFileSync(`/proc/${server.pid}/task/${server.pid}/children`, 'utf8')
+        .split(' ').filter(Boolean).map(Number);
+    } catch {}
+    for (const pid of children) {
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (command.startsWith(site.args['webkit-driver'])) process.kill(pid, 'SIGTERM');
+    }
+    const timer = setTimeout(endGroup, 10000);
+    await ended;
+    clearTimeout(timer);
+    process.off('exit', endGroup);
+  };
+  const address = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + waitMs;
+  for (;;) {
+    const ready = await fetch(`${address}/status`).then((r) => r.json(), () => null);
+    if (ready && ready.value && ready.value.ready) break;
+    if (Date.now() > deadline) {
+      endGroup();
+      throw new Error('WebKitWebDriver is not ready');
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const driver = await new Builder().usingServer(address).withCapabilities(new Capabilities({
+    browserName: 'MiniBrowser',
+    'webkitgtk:browserOptions': {binary: site.args.webkit, args: ['--automation']},
+  })).build();
+  await driver.manage().setTimeouts({script: waitMs, pageLoad: waitMs});
+  const keys = {Enter: Key.ENTER, Tab: Key.TAB, Backspace: Key.BACK_SPACE};
+  let opened = 0;
+
+  const evaluate = async (fn, ...args) => {
+    const {value, error} = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const args = Array.prototype.slice.call(arguments, 0, -1);
+      Promise.resolve().then(() => (${fn}).apply(null, args)).then(
+        (value) => done({value: value === undefined ? null : value}),
+        (error) => done({error: String(error && error.stack || error)}));`, ...args);
+    if (error !== undefined) throw new Error(`in the page: ${error}`);
+    return value;
+  };
+
+  return {
+    name: 'webkit',
+    async open(url, {width = 1024, test = null, init = null} = {}) {
+      const n = opened++;
+      const setup = `(${recordErrors})(true);\n` +
+        (test ? `window.primeFactorsTest = ${JSON.stringify(test)};\n` : '') +
+        (init ? `(${init})();\n` : '');
+      fs.writeFileSync(path.join(site.site, `test-setup-${n}.js`), setup);
+      const html = fs.readFileSync(path.join(site.site, 'index.html'), 'utf8');
+      const copy = html.replace('<head>', `<head>\n<script src="test-setup-${n}.js"></script>`);
+      if (copy === html) throw new Error('index.html has no <head>');
+      fs.writeFileSync(path.join(site.site, `test-page-${n}.html`), copy);
+      const address = new URL(url);
+      address.pathname = address.pathname.replace(/(index\.html)?$/, `test-page-${n}.html`);
+
+      // The window is sized so that the page's own width is width, as far
+      // as it goes: MiniBrowser's toolbar keeps its window some 450 px wide
+      // at least.
+      await driver.manage().window().setRect({width, height: 780});
+      await driver.get('about:blank');
+      const inner = await driver.executeScript('return window.innerWidth;');
+      if (inner !== width) await driver.manage().window().setRect({width: 2 * width - inner, height: 780});
+      await driver.get(address.href);
+      const page = {
+        evaluate,
+        async waitFor(fn, ...args) {
+          const until = Date.now() + waitMs;
+          while (!(await evaluate(fn, ...args))) {
+            if (Date.now() > until) throw new Error(`waited ${waitMs} ms in vain for ${fn}`);
+            await new Promise((resolve) => setTimeout(resolve, 50));
+          }
+        },
+        type: (text) => driver.actions().sendKeys(text).perform(),
+        press: (key) => driver.actions().sendKeys(keys[key]).perform(),
+        paste: (text) => evaluate(pasteInPage, text),
+        click: async (selector) => (await driver.findElement(By.css(selector))).click(),
+        screenText: () => evaluate(terminalText),
+        async screenshot(file) {
+          fs.writeFileSync(file, await driver.takeScreenshot(), 'base64');
+        },
+        problems: () => evaluate(new Function(`return {
+          errors: window.pageTestErrors || ['no record of errors'],
+          elsewhere: (${loadedElsewhere})()};`)),
+        close: () => driver.get('about:blank'),
+      };
+      return page;
+    },
+    async close() {
+      await driver.quit().catch(() => {});
+      await endServer();
+    },
+  };
+}
+
+// A free TCP port on 127.0.0.1, for a server that takes its port by number.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const {port} = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
 }

@@ -1,30 +1,38 @@
-// The page in headless Chromium, driven as a person drives it: opened from
-// the unpacked web .zip (file://) and from a static server on 127.0.0.1, it
-// makes its table; then each case is typed into the terminal and Enter
-// pressed, line by line, until the program ends, and the page's "again"
-// button starts the next case in a new run. What the program wrote on
-// standard output (the page's own capture of fd 1) must equal, byte for byte,
-// what the reference program (the same sources built for this machine or
-// Node) writes for the same lines with the same table; the screen, as xterm
-// shows it, must read the same with the typed lines echoed. Any console
-// error fails the test, as does any request for another origin than the
-// page's. Screenshots of the page at the prompt and after a result are kept
-// in the output folder. The page under faults and fast hands is
-// runtime_test's.
+// The page in a browser engine (--engine: chromium, firefox or webkit, the
+// harness's openEngine), driven as a person drives it: opened from the
+// unpacked web .zip (file://) and from a static server on 127.0.0.1, it makes
+// its table; then each case is typed into the terminal and Enter pressed,
+// line by line, until the program ends, and the page's "again" button starts
+// the next case in a new run. What the program wrote on standard output (the
+// page's own capture of fd 1) must equal, byte for byte, what the reference
+// program (the same sources built for this machine or Node) writes for the
+// same lines with the same table; the screen, as xterm shows it, must read
+// the same with the typed lines echoed. Any console error, uncaught error or
+// rejection, refusal by the page's Content-Security-Policy or failed load
+// fails the test, as does any request for another origin than the page's.
+// axe-core checks the page at the first prompt and after the worst case's
+// result: no violation. Screenshots of the page at the prompt and after a
+// result are kept in the output folder, named after the engine. The page
+// under faults and fast hands is runtime_test's.
 //
-//   node page_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
+//   node page_test.mjs --engine <name> --npm <folder> --zip <web .zip>
+//        --chromium <program> --firefox <program> --webkit <MiniBrowser>
+//        --webkit-driver <WebKitWebDriver> --xvfb-run <program>
 //        --table <numeriPrimi.txt> --dialogues <dialogues.txt> --out <folder>
 //        -- <reference program and any runner before it>
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
+import {createRequire} from 'node:module';
 import path from 'node:path';
-import {checker, openPage as openWatched, openSite, parseArguments, paste, plain, screenText}
-  from './browser.mjs';
+import {checker, openEngine, openSite, parseArguments, plain} from './browser.mjs';
 
 const {args, rest: reference} = parseArguments();
-const site = await openSite(args, 'page_test');
+const engineName = args.engine || 'chromium';
+const site = await openSite(args, `page_test-${engineName}`);
 const {scratch} = site;
-const {check, finish} = checker('page');
+const {check, finish} = checker(`page in ${engineName}`);
+const axeSource = fs.readFileSync(
+  createRequire(path.join(args.npm, 'package.json')).resolve('axe-core/axe.min.js'), 'utf8');
 
 // The lines the Linux end-to-end tests give the program, as a person can
 // type them: the first line of each row of tests/support/dialogues.txt
@@ -48,64 +56,81 @@ function referenceOutput(input) {
   return execFileSync(reference[0], reference.slice(1), {cwd: scratch, input});
 }
 
-const browser = await site.launch('profile');
-
-async function openPage(label, url, width, within = browser) {
-  const opened = Date.now();
-  const {page, errors, elsewhere} = await openWatched(within, url, width);
-  await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout: 60000});
-  console.log(`${label}: table ready after ${Date.now() - opened} ms` +
-              ` (page: ${Math.round(await page.evaluate(() => window.primeFactorsPage.tableMs))} ms)`);
-  return {page, errors, elsewhere};
-}
-
-// Run r's record (the page keeps the last few, each with its number).
+// The page's state and its record of run r (it keeps the last few, each with
+// its number).
 const runRecord = 'window.primeFactorsPage.runs.find((x) => x.number === r)';
 const waitsSoFar = (page, run) => page.evaluate(
   new Function('r', `return ${runRecord}.waits.length;`), run);
 const isWaiting = new Function('r', `const x = ${runRecord}; return x !== undefined && x.waiting;`);
+const hasEnded = () => document.body.dataset.state === 'ended';
+
+// axe-core's violations on the page as it is now, one line each; axe is put
+// into the page (by the driver, as the page's policy allows no other script)
+// the first time. Every rule runs. preload is off: opened from a file, the
+// page's stylesheets cannot be read through the CSSOM, and axe would fetch
+// them again, which the page's policy refuses (connect-src) and the test
+// would count as a violation; only css-orientation-lock needs them, and the
+// page locks no orientation.
+async function axeViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
+    await page.evaluate(new Function(`${axeSource}\n;`));
+  }
+  return page.evaluate(() => window.axe.run(document, {resultTypes: ['violations'], preload: false}).then(
+    ({violations}) => violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ` +
+      v.nodes.map((node) => node.target.join(' ')).join(', '))));
+}
 
 // Types the case's line, then the closing answer while the program still
 // waits; each line only once the program asks for it, and the next step
 // only once it has asked again or ended. Returns the lines typed.
 async function typeCase(page, run, line) {
   const typed = [];
-  await page.waitForFunction(isWaiting, {timeout: 60000}, run);
+  await page.waitFor(isWaiting, run);
   for (const text of [line, closing]) {
-    const ended = await page.evaluate(() => document.body.dataset.state === 'ended');
-    if (ended) break;
+    if (await page.evaluate(hasEnded)) break;
     const asked = await waitsSoFar(page, run);
     if (/^[ -~]{0,50}$/.test(text)) {
-      await page.keyboard.type(text);
+      await page.type(text);
     } else {
       // Pasted, as a person would enter a tab or ten thousand digits.
-      await paste(page, text);
+      await page.paste(text);
     }
-    await page.keyboard.press('Enter');
+    await page.press('Enter');
     typed.push(text);
-    await page.waitForFunction(new Function('r', 'a', `return document.body.dataset.state ===
-      'ended' || ${runRecord}.waits.length > a;`), {timeout: 60000}, run, asked);
+    await page.waitFor(new Function('r', 'a', `return document.body.dataset.state ===
+      'ended' || ${runRecord}.waits.length > a;`), run, asked);
   }
-  await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 60000});
+  await page.waitFor(hasEnded);
   return typed;
 }
 
-async function runCases(label, url, width) {
-  const {page, errors, elsewhere} = await openPage(label, url, width);
-  await page.waitForFunction(isWaiting, {timeout: 60000}, 0);
-  await page.screenshot({path: path.join(args.out, `page-${label}-prompt.png`)});
+async function runCases(engine, label, url, width) {
+  const opened = Date.now();
+  const page = await engine.open(url, {width});
+  await page.waitFor(() => document.body.dataset.state !== 'table');
+  await page.waitFor(isWaiting, 0);
+  const times = await page.evaluate(() => ({table: window.primeFactorsPage.tableMs,
+                                            prompt: window.primeFactorsPage.runs[0].promptMs,
+                                            width: window.innerWidth}));
+  console.log(`${label}: table ready after ${Date.now() - opened} ms (page: first prompt ` +
+              `${Math.round(times.prompt)} ms, table ${Math.round(times.table)} ms; ` +
+              `${times.width} px wide)`);
+  const shot = (what) => page.screenshot(path.join(args.out, `page-${engineName}-${label}-${what}.png`));
+  await shot('prompt');
+  let axe = await axeViolations(page);
+  check(axe.length === 0, `${label}: axe-core at the first prompt`, axe.join('\n'));
   for (let i = 0; i < cases.length; i++) {
     const line = cases[i];
     const name = `${label} "${line.length > 30 ? line.slice(0, 20) + '… (' + line.length + ')' : line}"`;
     if (i > 0) {
       await page.click('#again');
-      await page.waitForFunction((r) => window.primeFactorsPage.runCount > r &&
-        document.body.dataset.state === 'running', {timeout: 60000}, i);
+      await page.waitFor((r) => window.primeFactorsPage.runCount > r &&
+        document.body.dataset.state === 'running', i);
     }
     console.log(`...  ${name}`);
     const typed = await typeCase(page, i, line);
-    const run = await page.evaluate(new Function('r', `const {output, waits} = ${runRecord};
-      return {output: output.flatMap((chunk) => Array.from(chunk)), waits};`), i);
+    const run = await page.evaluate(new Function('r', `const {output, waits, timings} = ${runRecord};
+      return {output: output.flatMap((chunk) => Array.from(chunk)), waits, timings};`), i);
     const got = Buffer.from(run.output);
     const want = referenceOutput(typed.concat(closing).join('\n') + '\n');
     check(got.equals(want), `${name}: standard output`,
@@ -120,22 +145,29 @@ async function runCases(label, url, width) {
       if (k < typed.length) screen += typed[k] + '\n';
     });
     screen += want.subarray(at).toString();
-    const shown = await screenText(page);
+    const shown = await page.screenText();
     check(plain(shown) === plain(screen), `${name}: screen`,
           `  want ${JSON.stringify(plain(screen))}\n  got  ${JSON.stringify(plain(shown))}`);
     if (line === '999999999999989') {
-      await page.screenshot({path: path.join(args.out, `page-${label}-result.png`)});
+      console.log(`${label}: the worst case, Enter to the closing request: ` +
+                  `${Math.round(run.timings[0])} ms`);
+      await shot('result');
+      axe = await axeViolations(page);
+      check(axe.length === 0, `${label}: axe-core after a result`, axe.join('\n'));
     }
   }
-  check(errors.length === 0, `${label}: console errors`, errors.join('\n'));
+  const {errors, elsewhere} = await page.problems();
+  check(errors.length === 0, `${label}: no console error, uncaught error or policy violation`,
+        errors.join('\n'));
   check(elsewhere.length === 0, `${label}: no request leaves the page's origin`,
         elsewhere.join('\n'));
   await page.close();
 }
 
 try {
-  await runCases('file', site.fileUrl, 1024);
-  await runCases('server', site.serverUrl, 360);
+  const engine = await openEngine(site, engineName);
+  await runCases(engine, 'file', site.fileUrl, 1024);
+  await runCases(engine, 'server', site.serverUrl, 360);
 } finally {
   await site.close();
 }
