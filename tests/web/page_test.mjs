@@ -75,8 +75,8 @@ async function axeViolations(page) {
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
     await page.evaluate(new Function(`${axeSource}\n;`));
   }
-  return page.evaluate(() => window.axe.run(document, {resultTypes: ['violations'], preload: false}).then(
-    ({violations}) => violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ` +
+  return page.evaluate(() => window.axe.run(document, {resultTypes: ['violations'], preload: false})
+    .then(({violations}) => violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ` +
       v.nodes.map((node) => node.target.join(' ')).join(', '))));
 }
 
@@ -115,7 +115,8 @@ async function runCases(engine, label, url, width) {
   console.log(`${label}: table ready after ${Date.now() - opened} ms (page: first prompt ` +
               `${Math.round(times.prompt)} ms, table ${Math.round(times.table)} ms; ` +
               `${times.width} px wide)`);
-  const shot = (what) => page.screenshot(path.join(args.out, `page-${engineName}-${label}-${what}.png`));
+  const shot = (what) => page.screenshot(
+    path.join(args.out, `page-${engineName}-${label}-${what}.png`));
   await shot('prompt');
   let axe = await axeViolations(page);
   check(axe.length === 0, `${label}: axe-core at the first prompt`, axe.join('\n'));
