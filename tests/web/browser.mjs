@@ -120,7 +120,7 @@ export async function openPage(browser, url, width, {test = null, init = null} =
   });
   if (test) await page.evaluateOnNewDocument((t) => { window.primeFactorsTest = t; }, test);
   if (init) await page.evaluateOnNewDocument(init);
-  await page.goto(url);
+  await page.goto(url, {timeout: 120000});  // generous: the machine may be loaded
   return {page, errors, elsewhere};
 }
 
@@ -308,14 +308,16 @@ export async function openEngine(site, name) {
 
 // Chromium and Firefox: puppeteer-core's page (openPage above: requests
 // elsewhere refused), Chromium over CDP, Firefox over WebDriver BiDi.
+// Each launch has a fresh profile of its own.
+let launches = 0;
 async function startChromium(site) {
-  return puppeteerEngine('chromium', await site.launch('profile-chromium'));
+  return puppeteerEngine('chromium', await site.launch(`profile-chromium-${launches++}`));
 }
 
 async function startFirefox(site) {
   const browser = await site.puppeteer.launch({
     browser: 'firefox', executablePath: site.args.firefox, headless: true,
-    userDataDir: path.join(site.scratch, 'profile-firefox'),
+    userDataDir: path.join(site.scratch, `profile-firefox-${launches++}`),
   });
   return puppeteerEngine('firefox', browser);
 }
