@@ -9,8 +9,11 @@
 // shows it, must read the same with the typed lines echoed. Any console
 // error fails the test, as does any request for another origin than the
 // page's. Screenshots of the page at the prompt and after a result are kept
-// in the output folder. The page under faults and fast hands is
-// runtime_test's.
+// in the output folder. It is opened a third time from the file, in a
+// browser made to lack WebAssembly SIMD128 (WebAssembly.validate refuses its
+// instructions), where it must load and run the builds without it, and give
+// the same dialogues byte for byte; the other two must not load them. The
+// page under faults and fast hands is runtime_test's.
 //
 //   node page_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
 //        --table <numeriPrimi.txt> --dialogues <dialogues.txt> --out <folder>
@@ -50,9 +53,20 @@ function referenceOutput(input) {
 
 const browser = await site.launch('profile');
 
-async function openPage(label, url, width, within = browser) {
+// What a browser without SIMD128 answers: WebAssembly.validate refuses any
+// module with the SIMD128 prefix byte, as the page's small probe has.
+const withoutSimd = () => {
+  const validate = WebAssembly.validate;
+  WebAssembly.validate = (bytes) => {
+    const view = ArrayBuffer.isView(bytes)
+      ? new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength) : new Uint8Array(bytes);
+    return !view.includes(0xfd) && validate.call(WebAssembly, bytes);
+  };
+};
+
+async function openPage(label, url, width, {test = null, init = null} = {}) {
   const opened = Date.now();
-  const {page, errors, elsewhere} = await openWatched(within, url, width);
+  const {page, errors, elsewhere} = await openWatched(browser, url, width, {test, init});
   await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout: 60000});
   console.log(`${label}: table ready after ${Date.now() - opened} ms` +
               ` (page: ${Math.round(await page.evaluate(() => window.primeFactorsPage.tableMs))} ms)`);
@@ -90,9 +104,27 @@ async function typeCase(page, run, line) {
   return typed;
 }
 
-async function runCases(label, url, width) {
-  const {page, errors, elsewhere} = await openPage(label, url, width);
+// The build the page runs, and which of the files of the builds without
+// SIMD128 it loaded (each defines a global of its own).
+const buildsRun = (page) => page.evaluate(() => ({
+  build: window.primeFactorsTable.storage.build,
+  plainFiles: [
+    ['make_prime_table_nosimd.js', typeof window.primeFactorsToolNoSimd],
+    ['prime_factors_nosimd.js', typeof window.prime_factors_program_nosimd],
+  ].filter(([, type]) => type !== 'undefined').map(([name]) => name),
+}));
+
+async function runCases(label, url, width, {simd = true} = {}) {
+  // The builds without SIMD128 make the table themselves, not take a kept one.
+  const {page, errors, elsewhere} = await openPage(label, url, width,
+    simd ? {} : {test: {tableStorage: 'off'}, init: withoutSimd});
   await page.waitForFunction(isWaiting, {timeout: 60000}, 0);
+  const builds = await buildsRun(page);
+  const plainFiles = simd ? [] : ['make_prime_table_nosimd.js', 'prime_factors_nosimd.js'];
+  check(builds.build === (simd ? 'simd128' : 'plain') &&
+        JSON.stringify(builds.plainFiles) === JSON.stringify(plainFiles),
+        `${label}: the build ${simd ? 'with' : 'without'} SIMD128, and only its files`,
+        `  ${JSON.stringify(builds)}`);
   await page.screenshot({path: path.join(args.out, `page-${label}-prompt.png`)});
   for (let i = 0; i < cases.length; i++) {
     const line = cases[i];
@@ -136,6 +168,7 @@ async function runCases(label, url, width) {
 try {
   await runCases('file', site.fileUrl, 1024);
   await runCases('server', site.serverUrl, 360);
+  await runCases('file-without-simd', site.fileUrl, 1024, {simd: false});
 } finally {
   await site.close();
 }

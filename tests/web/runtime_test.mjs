@@ -4,7 +4,7 @@
 // - failures: each way the page can fail, injected (a fault in the table's
 //   worker at each step, by an error or a rejection; a worker that never
 //   answers; a Content-Security-Policy that refuses the worker or
-//   WebAssembly; memory refused; no SIMD128; a fault after input) must show
+//   WebAssembly; memory refused; a fault after input) must show
 //   its own status line and leave the page usable, the program running
 //   without a table where it can;
 // - typing before the table is ready: the line waits for the table, then
@@ -93,13 +93,6 @@ function checkQuiet(label, {errors, elsewhere}, expected = null) {
 // --- Failures ----------------------------------------------------------------
 // table: the kind the table's failure must be given; program: the kind of
 // the program's. Without program, the program must run without the table.
-const noSimd = () => {
-  WebAssembly.validate = () => false;
-  const refuse = () => Promise.reject(
-    new WebAssembly.CompileError('WebAssembly.instantiate(): invalid SIMD opcode (the test)'));
-  WebAssembly.instantiate = refuse;
-  WebAssembly.instantiateStreaming = refuse;
-};
 const cspErrors = /Content Security Policy|unsafe-eval|WebAssembly/;
 const failures = [
   {name: 'the worker throws as it starts', test: {workerFault: 'throw-at-start'}, table: 'error'},
@@ -117,7 +110,6 @@ const failures = [
    table: 'compile', program: 'compile', expectedErrors: cspErrors},
   {name: "the program's memory refused", flags: ['--js-flags=--wasm-max-mem-pages=700'],
    program: 'memory'},
-  {name: 'no WebAssembly SIMD128', init: noSimd, program: 'feature'},
   {name: 'a fault after input', test: {programFault: 'after-input'}, input: '12\n',
    program: 'fault'},
 ];

@@ -2,6 +2,7 @@
 // a Web Worker, off the page's thread, and hands back numeriPrimi.txt's bytes.
 import toolProgram from 'make_prime_table-program';
 import workerScript from './table_worker.js?text';
+import {hasSimd, toolText} from './builds.js';
 
 // How long the table may take before the page gives up on it: many times
 // what a slow machine needs (a few seconds).
@@ -16,17 +17,31 @@ const defaultTimeoutMs = 90000;
 // injects, see table_worker.js), tableTimeoutMs, and holdTable: the table
 // is then held back until the test calls test.releaseTable(). The page never
 // sets it.
-export function makeTable(test) {
-  const making = startWorker(test);
+//
+// storage, an object, gets the build that makes the table: build
+// ('simd128' or 'plain').
+export function makeTable(test, storage = {}) {
+  const making = made(test, storage);
   if (!(test && test.holdTable)) return making;
   const held = new Promise((release) => { test.releaseTable = release; });
   return making.then((result) => held.then(() => result));
 }
 
-function startWorker(test) {
+async function made(test, storage) {
+  storage.build = hasSimd() ? 'simd128' : 'plain';
+  let tool;
+  try {
+    tool = await toolText(toolProgram);
+  } catch (error) {
+    return {failure: 'error', details: String(error)};
+  }
+  return startWorker(test, tool);
+}
+
+function startWorker(test, tool) {
   const fault = test && typeof test.workerFault === 'string' ? test.workerFault : null;
   const timeoutMs = test && test.tableTimeoutMs > 0 ? test.tableTimeoutMs : defaultTimeoutMs;
-  const parts = [toolProgram, '\n', workerScript];
+  const parts = [tool, '\n', workerScript];
   if (fault) parts.unshift(`var primeFactorsWorkerFault = ${JSON.stringify(fault)};\n`);
   const url = URL.createObjectURL(new Blob(parts, {type: 'text/javascript'}));
   let worker;

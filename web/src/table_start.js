@@ -1,6 +1,7 @@
 // The page's first script: starts making the table at once, before the
 // terminal and the program load. window.primeFactorsTable holds the promise
-// (table.js).
+// and which build makes it (table.js).
 import {makeTable} from './table.js';
 
-window.primeFactorsTable = {promise: makeTable(window.primeFactorsTest)};
+const storage = {};
+window.primeFactorsTable = {promise: makeTable(window.primeFactorsTest, storage), storage};
