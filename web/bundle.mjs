@@ -1,6 +1,7 @@
 // Bundles the page's modules into classic scripts, which a page opened
 // from a file can load: table.js (src/table_start.js), small, first on the
-// page, starts the table's worker; page.js (src/main.js) is the rest;
+// page after the browser's check, starts the table's worker; page.js
+// (src/page_start.js) is the rest;
 // make_prime_table_nosimd.js (src/tool_nosimd.js) holds the tool built without SIMD128, loaded only by
 // a browser that lacks it. Some imports are text rather than code:
 // "make_prime_table-program" and "make_prime_table_nosimd-program" are the
@@ -38,7 +39,7 @@ const asText = {
 
 await esbuild.build({
   entryPoints: {table: path.join(sources, 'table_start.js'),
-                page: path.join(sources, 'main.js'),
+                page: path.join(sources, 'page_start.js'),
                 make_prime_table_nosimd: path.join(sources, 'tool_nosimd.js')},
   outdir: output,
   bundle: true,

@@ -1,7 +1,10 @@
-// The page's first script: starts making the table at once, before the
-// terminal and the program load. window.primeFactorsTable holds the promise
-// and which build makes it (table.js).
+// The page's first script after the browser's check (check.js): starts
+// making the table at once, before the terminal and the program load.
+// window.primeFactorsTable holds the promise and which build makes it
+// (table.js). A browser that check.js found lacking runs nothing.
 import {makeTable} from './table.js';
 
-const storage = {};
-window.primeFactorsTable = {promise: makeTable(window.primeFactorsTest, storage), storage};
+if (!window.primeFactorsUnsupported) {
+  const storage = {};
+  window.primeFactorsTable = {promise: makeTable(window.primeFactorsTest, storage), storage};
+}
