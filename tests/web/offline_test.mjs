@@ -1,11 +1,22 @@
-// The page's table kept between visits, in headless Chromium (the harness
-// of browser.mjs), the page opened from the file:
+// The page installed, offline and with its table kept between visits, in
+// headless Chromium (the harness of browser.mjs, with a static server of the
+// test's own, which it stops and starts again):
 //
-// - a second visit takes the table the first kept, and does not run the
-//   worker;
-// - a damaged copy (a byte changed, the bytes cut short), storage refused
-//   as it is opened or failing to open, storage full as the table is
-//   written: each time the table is made anew, and the dialogue is the same.
+// - served: the page registers its service worker, which keeps every file
+//   of the page; Chromium's installability check (CDP
+//   Page.getInstallabilityErrors) finds nothing missing;
+// - the server stopped: the page loads again from the worker's cache, takes
+//   the table kept from the first visit, and a dialogue gives the same bytes
+//   as the reference program's;
+// - a new release served (index.html changed, and its sw.js made as the
+//   build makes it): the new worker installs, the old release's cache is
+//   deleted, and the next load shows the new page;
+// - opened from the file: no manifest, no worker registered;
+// - the table kept: a second visit takes the table the first kept, and does
+//   not run the worker; a damaged copy (a byte changed, the bytes cut
+//   short), storage refused as it is opened or failing to open, storage
+//   full as the table is written: each time the table is made anew, and the
+//   dialogue is the same.
 // No console error may appear, and no request may leave the page's origin.
 //
 //   node offline_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
@@ -13,14 +24,48 @@
 //        -- <reference program and any runner before it>
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {checker, openSite, parseArguments} from './browser.mjs';
+import {writeServiceWorker} from '../../web/service_worker.mjs';
 
 const {args, rest: reference} = parseArguments();
 const site = await openSite(args, 'offline_test');
 const {check, finish} = checker('offline');
 const long = {timeout: 120000};
+
+// A static server of one folder on 127.0.0.1, which can be stopped and
+// started again on the same port with another folder.
+function staticServer() {
+  const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+                 '.css': 'text/css', '.svg': 'image/svg+xml', '.txt': 'text/plain',
+                 '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
+  let root = null;
+  let port = 0;
+  const server = http.createServer((request, response) => {
+    const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/\/$/, '/index.html');
+    const file = path.join(root, path.normalize(name));
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'text/plain'});
+    response.end(fs.readFileSync(file));
+  });
+  return {
+    async start(folder) {
+      root = folder;
+      await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+      port = server.address().port;
+      return `http://127.0.0.1:${port}/`;
+    },
+    async stop() {
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
 
 // What the reference program writes on standard output for input.
 const referenceOutput = (input) =>
@@ -88,6 +133,79 @@ const want = referenceOutput(`${worstCase}\nx\n`);
 function checkDialogue(label, got) {
   check(got.equals(want), `${label}: the dialogue, byte for byte`,
         `  want ${JSON.stringify(want.toString())}\n  got  ${JSON.stringify(got.toString())}`);
+}
+
+// --- Installed and offline ----------------------------------------------------
+// The worker's files (its list, in sw.js) and the caches of the page's origin.
+const keptFiles = (folder) => JSON.parse(
+  /const files = (\[.*\]);/.exec(fs.readFileSync(path.join(folder, 'sw.js'), 'utf8'))[1]);
+const cacheNames = (page) => page.evaluate(() => caches.keys());
+
+async function offline() {
+  const release1 = path.join(site.scratch, 'release-1');
+  fs.cpSync(site.site, release1, {recursive: true});
+  const files = keptFiles(release1);
+  const server = staticServer();
+  const url = await server.start(release1);
+  const browser = await site.launch('profile-offline');
+  const watched = await watchedPage(browser);
+  const {page} = watched;
+  try {
+    await page.goto(url);
+    await tableReady(page);
+    // The worker installed, in control, with every file kept.
+    await page.waitForFunction(async (count) => {
+      if (!navigator.serviceWorker.controller) return false;
+      const names = await caches.keys();
+      return names.length === 1 && (await (await caches.open(names[0])).keys()).length === count;
+    }, long, files.length + 1);
+    const [first] = await cacheNames(page);
+    check(/^prime-factors-[0-9a-f]{16}$/.test(first), 'served: the service worker keeps every file',
+          `  ${first}`);
+    check(await tableSaved(page) === 'saved', 'served: the table is kept');
+
+    const session = await page.createCDPSession();
+    const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+    check(installabilityErrors.length === 0, 'served: installable (no installability error)',
+          `  ${JSON.stringify(installabilityErrors)}`);
+    const manifest = await session.send('Page.getAppManifest');
+    check(manifest.errors.length === 0 && /"lang": "it"/.test(manifest.data || ''),
+          'served: the manifest is read, in Italian', `  ${JSON.stringify(manifest.errors)}`);
+    await session.detach();
+
+    // Offline: the server stopped.
+    await server.stop();
+    await page.reload();
+    const storage = await tableReady(page);
+    check(storage.source === 'stored', 'offline: the page opens, with the table kept',
+          `  ${JSON.stringify(storage)}`);
+    checkDialogue('offline', await dialogue(page));
+
+    // A new release: another index.html, and its sw.js.
+    const release2 = path.join(site.scratch, 'release-2');
+    fs.cpSync(release1, release2, {recursive: true});
+    const index = path.join(release2, 'index.html');
+    fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
+      .replace('<html lang="it">', '<html lang="it" data-release="2">'));
+    const release = writeServiceWorker(release2, files);
+    await server.start(release2);
+    await page.reload();
+    const replaced = await page.waitForFunction(async (name) => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0] === name;
+    }, long, `prime-factors-${release}`).then(() => true, () => false);
+    check(replaced, 'a new release: its worker installed, the old release\'s cache deleted',
+          `  ${JSON.stringify(await cacheNames(page))}`);
+    await page.reload();
+    await tableReady(page);
+    check(await page.evaluate(() => document.documentElement.dataset.release) === '2',
+          'a new release: the next load shows the new page');
+    checkDialogue('a new release', await dialogue(page));
+    checkQuiet('served and offline', watched);
+  } finally {
+    await page.close();
+    await server.stop().catch(() => {});
+  }
 }
 
 // --- The table kept -----------------------------------------------------------
@@ -178,6 +296,14 @@ async function keptTable(browser, row) {
     if (row.source === 'stored') {
       const steps = await page.evaluate(() => window.primeFactorsPage.tableSteps);
       check(steps && steps.stored === true, `${row.name}: the table's worker did not run`);
+      // Opened from the file: nothing to install, no worker registered.
+      const offlineParts = await page.evaluate(async () => ({
+        manifest: document.querySelector('link[rel="manifest"]') !== null,
+        workers: navigator.serviceWorker
+          ? await navigator.serviceWorker.getRegistrations().then((r) => r.length, () => 0) : 0,
+      }));
+      check(!offlineParts.manifest && offlineParts.workers === 0,
+            'from the file: no manifest, no service worker', `  ${JSON.stringify(offlineParts)}`);
     }
     if (row.saved) {
       const saved = await tableSaved(page);
@@ -191,6 +317,7 @@ async function keptTable(browser, row) {
 }
 
 try {
+  await offline();
   const browser = await site.launch('profile-kept');
   for (const row of kept) await keptTable(browser, row);
 } finally {
