@@ -1,8 +1,8 @@
 // Bundles the page's modules into classic scripts, which a page opened
 // from a file can load: table.js (src/table_start.js), small, first on the
 // page after the browser's check, starts the table's worker; page.js
-// (src/page_start.js) is the rest;
-// make_prime_table_nosimd.js (src/tool_nosimd.js) holds the tool built without SIMD128, loaded only by
+// (src/page_start.js) is the rest; make_prime_table_nosimd.js
+// (src/tool_nosimd.js) holds the tool built without SIMD128, loaded only by
 // a browser that lacks it. Some imports are text rather than code:
 // "make_prime_table-program" and "make_prime_table_nosimd-program" are the
 // linked make_prime_table modules, and any path ending in "?text" is that
