@@ -210,8 +210,11 @@ async function offline() {
 
 // --- The table kept -----------------------------------------------------------
 // Each case starts with nothing kept, and runs on the page opened from the
-// file: prepare (a first visit, then damage to what it kept) when given,
-// then the visit under test, with init run before the page's scripts.
+// file: prepare, when given, is a first visit that keeps the table, then the
+// damage named (if any) done to what it kept; then the visit under test,
+// with init run before the page's scripts. Storage refused is tried with a
+// table kept, as the page asks to open the database only when the browser
+// lists it (indexedDB.databases).
 const damage = (how) => new Promise((resolve, reject) => {
   const open = indexedDB.open('prime-factors');
   open.onsuccess = () => {
@@ -253,9 +256,9 @@ const kept = [
    saved: 'saved'},
   {name: 'a kept copy cut short', prepare: 'length', source: 'made', read: 'damaged',
    saved: 'saved'},
-  {name: 'storage refused as it is opened', init: refuseOpen, source: 'made',
+  {name: 'storage refused as it is opened', prepare: null, init: refuseOpen, source: 'made',
    read: /^refused: SecurityError/, saved: /^refused: SecurityError/},
-  {name: 'storage failing to open', init: failOpen, source: 'made',
+  {name: 'storage failing to open', prepare: null, init: failOpen, source: 'made',
    read: /^refused: InvalidStateError/, saved: /^refused: InvalidStateError/},
   {name: 'storage full as the table is written', init: storageFull, source: 'made',
    read: 'none', saved: /^refused: QuotaExceededError/},

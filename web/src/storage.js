@@ -62,6 +62,14 @@ const describe = (error) => `${error && error.name ? error.name + ': ' : ''}${
 export async function loadTable(maker) {
   let database = null;
   try {
+    // On a first visit there is no database yet, and opening one makes it,
+    // which takes hundreds of milliseconds on a busy machine before the
+    // table's worker may start. Where the browser can list its databases
+    // without opening any (indexedDB.databases), it is asked first.
+    if (typeof indexedDB !== 'undefined' && indexedDB && indexedDB.databases) {
+      const listed = await indexedDB.databases();
+      if (!listed.some((d) => d.name === databaseName)) return {bytes: null, outcome: 'none'};
+    }
     database = await openDatabase();
     const store = database.transaction(storeName, 'readonly').objectStore(storeName);
     const record = await answer(store.get(tableKey), 'get');

@@ -23,7 +23,7 @@ const defaultTimeoutMs = 90000;
 // worker then always runs. The page never sets it.
 //
 // storage, an object, gets what storage did: source ('stored' or 'made'),
-// read (loadTable's outcome), saved (saveTable's, once known), build
+// read (loadTable's outcome) and readMs (how long it took), saved (saveTable's, once known), build
 // ('simd128' or 'plain').
 export function makeTable(test, storage = {}) {
   const making = storedOrMade(test, storage);
@@ -39,7 +39,9 @@ async function storedOrMade(test, storage) {
   // release's tool is made anew.
   const maker = kept ? checksum(new TextEncoder().encode(toolProgram)) : null;
   if (kept) {
+    const asked = performance.now();
     const {bytes, outcome} = await loadTable(maker);
+    storage.readMs = performance.now() - asked;
     storage.read = outcome;
     if (bytes) {
       storage.source = 'stored';
