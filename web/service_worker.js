@@ -5,7 +5,8 @@
 // installs when the page is next opened from the server; it fetches every
 // file anew, takes over at once and deletes the caches of older releases,
 // and the page loads the new files at its next load. Requests outside the
-// list (index.html with a query, say) go to the network as they are.
+// list (index.html with a query, say) go to the network as they are; a page
+// of the folder opened offline that is not kept gets the kept index.html.
 'use strict';
 
 const release = RELEASE;
@@ -13,9 +14,13 @@ const files = FILES;
 const cachePrefix = 'prime-factors-';
 const cacheName = cachePrefix + release;
 
+// Every file fetched past the HTTP cache, which may hold an older release's.
+// The folder's own address ("./") is kept too where the server answers it.
+const fresh = (file) => new Request(file, {cache: 'reload'});
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName)
-    .then((cache) => cache.addAll(['./', ...files].map((file) => new Request(file, {cache: 'reload'}))))
+    .then((cache) => cache.addAll(files.map(fresh))
+      .then(() => cache.add(fresh('./')).catch(() => {})))
     .then(() => self.skipWaiting()));
 });
 
@@ -29,7 +34,10 @@ self.addEventListener('activate', (event) => {
 
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
-  event.respondWith(caches.open(cacheName)
-    .then((cache) => cache.match(event.request))
-    .then((kept) => kept || fetch(event.request)));
+  const {request} = event;
+  event.respondWith(caches.open(cacheName).then((cache) => cache.match(request)
+    .then((kept) => kept || fetch(request).catch((error) => {
+      if (request.mode !== 'navigate') throw error;
+      return cache.match('index.html').then((page) => page || Promise.reject(error));
+    }))));
 });
