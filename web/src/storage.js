@@ -46,6 +46,15 @@ function answer(request, what) {
   });
 }
 
+// promise, or a failure after answerTimeoutMs.
+function withinTimeout(promise, what) {
+  let timer = null;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer`)), answerTimeoutMs);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 async function openDatabase() {
   if (typeof indexedDB === 'undefined' || indexedDB === null) throw new Error('no IndexedDB');
   const request = indexedDB.open(databaseName, 1);
@@ -67,7 +76,7 @@ export async function loadTable(maker) {
     // table's worker may start. Where the browser can list its databases
     // without opening any (indexedDB.databases), it is asked first.
     if (typeof indexedDB !== 'undefined' && indexedDB && indexedDB.databases) {
-      const listed = await indexedDB.databases();
+      const listed = await withinTimeout(indexedDB.databases(), 'indexedDB.databases');
       if (!listed.some((d) => d.name === databaseName)) return {bytes: null, outcome: 'none'};
     }
     database = await openDatabase();
