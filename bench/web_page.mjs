@@ -6,8 +6,10 @@
 // terminal, which xterm paints at its next frame), and the time from Enter
 // to the program's closing request for N, typed twice per round: once as
 // soon as the program reads, and once after a pause like a person's typing,
-// by which time the page has touched the program's memory. Prints one line
-// per figure: label, then the milliseconds of each round.
+// by which time the page has touched the program's memory. Then the page is
+// opened again in the same profile, and when the table was ready is taken
+// once more: the table kept from the first visit (web/src/storage.js).
+// Prints one line per figure: label, then the milliseconds of each round.
 //
 //   node web_page.mjs <npm folder> <site folder> <rounds> <N> <pause ms>
 import {createRequire} from 'node:module';
@@ -21,7 +23,7 @@ const require = createRequire(path.join(path.resolve(npmFolder), 'package.json')
 const puppeteer = require('puppeteer-core');
 const url = pathToFileURL(path.resolve(site, 'index.html')).href;
 
-const figures = {prompt: [], table: [], at_once: [], after_pause: []};
+const figures = {prompt: [], table: [], at_once: [], after_pause: [], table_kept: []};
 for (let round = 0; round < Number(rounds); round++) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'web_page-'));
   const browser = await puppeteer.launch({
@@ -58,6 +60,13 @@ for (let round = 0; round < Number(rounds); round++) {
     figures.table.push(await page.evaluate(() => window.primeFactorsPage.tableMs));
     figures.prompt.push(await page.evaluate(
       () => window.primeFactorsPage.runs.find((x) => x.number === 0).promptMs));
+    // The next visit, once the table is kept.
+    await page.waitForFunction(() => window.primeFactorsTable.storage.saved !== undefined,
+                               {timeout: 60000});
+    await page.goto('about:blank');
+    await page.goto(url);
+    await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout: 60000});
+    figures.table_kept.push(await page.evaluate(() => window.primeFactorsPage.tableMs));
   } finally {
     await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});

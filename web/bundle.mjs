@@ -1,23 +1,29 @@
-// Bundles the page's modules into two classic scripts, which a page opened
+// Bundles the page's modules into classic scripts, which a page opened
 // from a file can load: table.js (src/table_start.js), small, first on the
-// page, starts the table's worker; page.js (src/main.js) is the rest. Two
-// imports are text rather than code:
-// "make_prime_table-program" is the linked make_prime_table module, and any
-// path ending in "?text" is that file's own text; the worker is made of both.
+// page after the browser's check, starts the table's worker; page.js
+// (src/page_start.js) is the rest; make_prime_table_nosimd.js
+// (src/tool_nosimd.js) holds the tool built without SIMD128, loaded only by
+// a browser that lacks it. Some imports are text rather than code:
+// "make_prime_table-program" and "make_prime_table_nosimd-program" are the
+// linked make_prime_table modules, and any path ending in "?text" is that
+// file's own text; the worker is made of a module and table_worker.js.
 //
-//   node bundle.mjs <npm folder> <src folder> <make_prime_table.js> <output folder>
+//   node bundle.mjs <npm folder> <src folder> <make_prime_table.js>
+//        <make_prime_table_nosimd.js> <output folder>
 import {createRequire} from 'node:module';
 import path from 'node:path';
 
-const [npmFolder, sources, toolProgram, output] = process.argv.slice(2);
+const [npmFolder, sources, toolProgram, toolNoSimd, output] = process.argv.slice(2);
+const programs = {'make_prime_table-program': toolProgram,
+                  'make_prime_table_nosimd-program': toolNoSimd};
 const require = createRequire(path.join(npmFolder, 'package.json'));
 const esbuild = require('esbuild');
 
 const asText = {
   name: 'as-text',
   setup(build) {
-    build.onResolve({filter: /^make_prime_table-program$/}, () => ({
-      path: toolProgram,
+    build.onResolve({filter: /^make_prime_table(_nosimd)?-program$/}, (args) => ({
+      path: programs[args.path],
       namespace: 'text',
     }));
     build.onResolve({filter: /\?text$/}, (args) => ({
@@ -32,7 +38,9 @@ const asText = {
 };
 
 await esbuild.build({
-  entryPoints: {table: path.join(sources, 'table_start.js'), page: path.join(sources, 'main.js')},
+  entryPoints: {table: path.join(sources, 'table_start.js'),
+                page: path.join(sources, 'page_start.js'),
+                make_prime_table_nosimd: path.join(sources, 'tool_nosimd.js')},
   outdir: output,
   bundle: true,
   format: 'iife',

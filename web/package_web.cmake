@@ -8,7 +8,9 @@ source_date_epoch(EPOCH ${SOURCE_DIR})
 set(staging ${PACKAGES}/web-staging)
 file(REMOVE_RECURSE ${staging})
 file(MAKE_DIRECTORY ${staging}/${NAME} ${PACKAGES})
-foreach(member index.html table.js page.js prime_factors.js xterm.css favicon.svg LICENSE README.txt)
+foreach(member index.html check.js table.js page.js prime_factors.js prime_factors_nosimd.js
+               make_prime_table_nosimd.js sw.js manifest.webmanifest icon-192.png icon-512.png
+               icon-maskable-512.png xterm.css favicon.svg LICENSE README.txt)
   file(COPY ${SITE}/${member} DESTINATION ${staging}/${NAME}
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endforeach()

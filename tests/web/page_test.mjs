@@ -12,8 +12,12 @@
 // fails the test, as does any request for another origin than the page's.
 // axe-core checks the page at the first prompt and after the worst case's
 // result: no violation. Screenshots of the page at the prompt and after a
-// result are kept in the output folder, named after the engine. The page
-// under faults and fast hands is runtime_test's.
+// result are kept in the output folder, named after the engine. It is
+// opened a third time from the file, in a browser made to lack WebAssembly
+// SIMD128 (WebAssembly.validate refuses its instructions), where it must
+// load and run the builds without it, and give the same dialogues byte for
+// byte; the other two must not load them. The page under faults and fast
+// hands is runtime_test's.
 //
 //   node page_test.mjs --engine <name> --npm <folder> --zip <web .zip>
 //        --chromium <program> --firefox <program> --webkit <MiniBrowser>
@@ -55,6 +59,27 @@ const cases = typedLines(args.dialogues);
 function referenceOutput(input) {
   return execFileSync(reference[0], reference.slice(1), {cwd: scratch, input});
 }
+
+// What a browser without SIMD128 answers: WebAssembly.validate refuses any
+// module with the SIMD128 prefix byte, as the page's small probe has.
+const withoutSimd = () => {
+  const validate = WebAssembly.validate;
+  WebAssembly.validate = (bytes) => {
+    const view = ArrayBuffer.isView(bytes)
+      ? new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength) : new Uint8Array(bytes);
+    return !view.includes(0xfd) && validate.call(WebAssembly, bytes);
+  };
+};
+
+// The build the page runs, and which of the files of the builds without
+// SIMD128 it loaded (each defines a global of its own).
+const buildsRun = (page) => page.evaluate(() => ({
+  build: window.primeFactorsTable.storage.build,
+  plainFiles: [
+    ['make_prime_table_nosimd.js', typeof window.primeFactorsToolNoSimd],
+    ['prime_factors_nosimd.js', typeof window.prime_factors_program_nosimd],
+  ].filter(([, type]) => type !== 'undefined').map(([name]) => name),
+}));
 
 // The page's state and its record of run r (it keeps the last few, each with
 // its number).
@@ -104,9 +129,11 @@ async function typeCase(page, run, line) {
   return typed;
 }
 
-async function runCases(engine, label, url, width) {
+async function runCases(engine, label, url, width, {simd = true} = {}) {
   const opened = Date.now();
-  const page = await engine.open(url, {width});
+  // The builds without SIMD128 make the table themselves, not take a kept one.
+  const page = await engine.open(url, simd ? {width}
+    : {width, test: {tableStorage: 'off'}, init: withoutSimd});
   await page.waitFor(() => document.body.dataset.state !== 'table');
   await page.waitFor(isWaiting, 0);
   const times = await page.evaluate(() => ({table: window.primeFactorsPage.tableMs,
@@ -115,6 +142,12 @@ async function runCases(engine, label, url, width) {
   console.log(`${label}: table ready after ${Date.now() - opened} ms (page: first prompt ` +
               `${Math.round(times.prompt)} ms, table ${Math.round(times.table)} ms; ` +
               `${times.width} px wide)`);
+  const builds = await buildsRun(page);
+  const plainFiles = simd ? [] : ['make_prime_table_nosimd.js', 'prime_factors_nosimd.js'];
+  check(builds.build === (simd ? 'simd128' : 'plain') &&
+        JSON.stringify(builds.plainFiles) === JSON.stringify(plainFiles),
+        `${label}: the build ${simd ? 'with' : 'without'} SIMD128, and only its files`,
+        `  ${JSON.stringify(builds)}`);
   const shot = (what) => page.screenshot(
     path.join(args.out, `page-${engineName}-${label}-${what}.png`));
   await shot('prompt');
@@ -169,6 +202,7 @@ try {
   const engine = await openEngine(site, engineName);
   await runCases(engine, 'file', site.fileUrl, 1024);
   await runCases(engine, 'server', site.serverUrl, 360);
+  await runCases(engine, 'file-without-simd', site.fileUrl, 1024, {simd: false});
 } finally {
   await site.close();
 }

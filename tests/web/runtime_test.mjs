@@ -4,9 +4,12 @@
 // - failures: each way the page can fail, injected (a fault in the table's
 //   worker at each step, by an error or a rejection; a worker that never
 //   answers; a Content-Security-Policy that refuses the worker or
-//   WebAssembly; memory refused; no SIMD128; a fault after input) must show
+//   WebAssembly; memory refused; a fault after input) must show
 //   its own status line and leave the page usable, the program running
 //   without a table where it can;
+// - a browser without what the page needs (WebAssembly, workers) or that
+//   cannot read its bundled scripts: the status line says so, naming the
+//   versions that work;
 // - typing before the table is ready: the line waits for the table, then
 //   gets the same answer as the reference program;
 // - pasted text at full speed, "N⏎x⏎" and more: the run answers as the
@@ -29,6 +32,7 @@ import {execFileSync} from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+import {pathToFileURL} from 'node:url';
 import {checker, openPage, openSite, parseArguments, paste, screenText, settledMemoryMb}
   from './browser.mjs';
 import {programFailureText, tableFailureText} from '../../web/src/failure.js';
@@ -50,7 +54,7 @@ const long = {timeout: 120000};
 // The page's state, its status line, how many runs it started, and the last
 // run's record: its output as bytes, its waits, whether it waits now.
 const pageState = (page) => page.evaluate(() => {
-  const {runs, runCount, tableFailure} = window.primeFactorsPage;
+  const {runs, runCount, tableFailure} = window.primeFactorsPage || {runs: [], runCount: 0};
   const last = runs[runs.length - 1];
   return {
     state: document.body.dataset.state,
@@ -93,13 +97,6 @@ function checkQuiet(label, {errors, elsewhere}, expected = null) {
 // --- Failures ----------------------------------------------------------------
 // table: the kind the table's failure must be given; program: the kind of
 // the program's. Without program, the program must run without the table.
-const noSimd = () => {
-  WebAssembly.validate = () => false;
-  const refuse = () => Promise.reject(
-    new WebAssembly.CompileError('WebAssembly.instantiate(): invalid SIMD opcode (the test)'));
-  WebAssembly.instantiate = refuse;
-  WebAssembly.instantiateStreaming = refuse;
-};
 const cspErrors = /Content Security Policy|unsafe-eval|WebAssembly/;
 const failures = [
   {name: 'the worker throws as it starts', test: {workerFault: 'throw-at-start'}, table: 'error'},
@@ -117,7 +114,6 @@ const failures = [
    table: 'compile', program: 'compile', expectedErrors: cspErrors},
   {name: "the program's memory refused", flags: ['--js-flags=--wasm-max-mem-pages=700'],
    program: 'memory'},
-  {name: 'no WebAssembly SIMD128', init: noSimd, program: 'feature'},
   {name: 'a fault after input', test: {programFault: 'after-input'}, input: '12\n',
    program: 'fault'},
 ];
@@ -166,6 +162,43 @@ async function failure(row) {
   } finally {
     await page.close();
     if (within !== browser) await within.close();
+  }
+}
+
+// --- A browser without what the page needs ----------------------------------
+// init takes something away before the page's scripts run; broken, a copy of
+// the site whose page.js this browser cannot read. The status line must name
+// what is missing, when the page can tell, and the versions that work.
+// (A browser without SIMD128 runs the builds without it: page_test.)
+const cannotRead = /SyntaxError|Unexpected/;
+const lacking = [
+  {name: 'no WebAssembly', init: () => { delete window.WebAssembly; }, missing: 'WebAssembly'},
+  {name: 'no Web Worker', init: () => { delete window.Worker; }, missing: 'Web Worker'},
+  {name: 'bundled scripts it cannot read', broken: true, expectedErrors: cannotRead},
+];
+const versions = ['Chrome o Edge 84', 'Firefox 79', 'Safari 14.1', 'iOS e iPadOS 14.5'];
+
+async function lackingBrowser(row) {
+  let url = site.fileUrl;
+  if (row.broken) {
+    const copy = path.join(site.scratch, 'unreadable');
+    fs.cpSync(site.site, copy, {recursive: true});
+    fs.writeFileSync(path.join(copy, 'page.js'), 'const page = {;\n');
+    url = pathToFileURL(path.join(copy, 'index.html')).href;
+  }
+  const opened = await openPage(browser, url, 1024, {init: row.init});
+  const {page} = opened;
+  try {
+    const told = await page.waitForFunction(
+      () => document.body.dataset.state === 'unsupported', long).then(() => true, () => false);
+    const s = await pageState(page);
+    check(told && s.failure === 'browser' && versions.every((v) => s.status.includes(v)) &&
+          (!row.missing || s.status.includes(row.missing)),
+          `${row.name}: the status line says so, with the versions that work`, `  ${s.status}`);
+    await page.screenshot({path: path.join(args.out, `runtime-lacking-${lacking.indexOf(row)}.png`)});
+    checkQuiet(row.name, opened, row.expectedErrors);
+  } finally {
+    await page.close();
   }
 }
 
@@ -365,6 +398,7 @@ async function memory() {
 
 try {
   for (const row of failures) await failure(row);
+  for (const row of lacking) await lackingBrowser(row);
   for (const row of early) await typedEarly(row);
   await pasted();
   for (const row of hands) await handsOn(row);

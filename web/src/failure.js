@@ -2,25 +2,16 @@
 // way of failing has a line of its own that says what to do. A failure is
 // blamed on memory only when the browser refused memory.
 
-// A module that uses a SIMD128 instruction (v128.const), as the programs
-// do (-msimd128): a browser that cannot validate it cannot run them.
-const simdProbe = new Uint8Array([
-  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,  // magic, version
-  0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7b,        // type: () -> v128
-  0x03, 0x02, 0x01, 0x00,                          // one function of that type
-  0x0a, 0x16, 0x01, 0x14, 0x00, 0xfd, 0x0c,        // its code: v128.const 0
-  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0b,
-]);
 // The smallest module: compiling it fails only where compiling is refused.
 const emptyModule = new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]);
 
 // The kind of failure behind error (an exception, a worker's message or
-// error text): 'feature' (no WebAssembly with SIMD128), 'compile' (the page
+// error text): 'feature' (no WebAssembly), 'compile' (the page
 // may not compile WebAssembly: its Content-Security-Policy), 'blocked' (a
 // worker refused by it), 'memory' (memory refused) or 'error' (anything
 // else). The browser itself is asked first; the error's words only then.
 export function diagnose(error) {
-  if (typeof WebAssembly !== 'object' || !WebAssembly.validate(simdProbe)) return 'feature';
+  if (typeof WebAssembly !== 'object') return 'feature';
   try {
     new WebAssembly.Module(emptyModule);
   } catch (refused) {
@@ -43,8 +34,8 @@ export const tableFailureText = {
   compile: 'Il browser non permette a questa pagina di eseguire WebAssembly (criteri di ' +
     'sicurezza, Content-Security-Policy): la tabella dei numeri primi non si può preparare. ' +
     'Apri la pagina dal file index.html dello .zip o da un sito che lo consenta.' + withoutTable,
-  feature: 'Questo browser non supporta WebAssembly con SIMD, che serve alla tabella dei ' +
-    'numeri primi. Aggiorna il browser o usane uno recente.' + withoutTable,
+  feature: 'Questo browser non supporta WebAssembly, che serve alla tabella dei numeri ' +
+    'primi. Aggiorna il browser o usane uno recente.' + withoutTable,
   memory: 'Il browser non ha concesso la memoria per preparare la tabella dei numeri primi ' +
     '(memoria insufficiente). Chiudi altre schede e ricarica la pagina.' + withoutTable,
   timeout: 'La tabella dei numeri primi non è pronta dopo molto tempo: il browser è ' +
@@ -62,8 +53,8 @@ export const programFailureText = {
   compile: 'Il browser non permette a questa pagina di eseguire WebAssembly (criteri di ' +
     'sicurezza, Content-Security-Policy), quindi il programma non può partire. Apri la pagina ' +
     'dal file index.html dello .zip o da un sito che lo consenta.',
-  feature: 'Questo browser non supporta WebAssembly con SIMD, che serve al programma. ' +
-    'Aggiorna il browser o usane uno recente.',
+  feature: 'Questo browser non supporta WebAssembly, che serve al programma. Aggiorna il ' +
+    'browser o usane uno recente.',
   memory: 'Il browser non ha concesso la memoria per avviare il programma (memoria ' +
     'insufficiente). Chiudi altre schede e premi «Esegui di nuovo».',
   error: 'Il browser non è riuscito ad avviare il programma per un errore inatteso (i ' +

@@ -7,6 +7,7 @@
 // handed over to the program's next wait or its end. When the run ends,
 // nothing of it is left running or referred to: no timer, no listener, no
 // module.
+import {programFactory} from './builds.js';
 
 // Touches each page of the module's memory while the program waits for the
 // user, a slice per task, so that the work after Enter pays less for the
@@ -65,7 +66,10 @@ export async function runProgram({terminal, table, record, onModule}) {
   let handedOver = null;
   let pending = new Uint8Array(0);  // the line handed over, what is left of it
   let toucher = null;
-  let module = await prime_factors_program({
+  // prime_factors_program, or the build without SIMD128 where the browser
+  // lacks it (builds.js).
+  const factory = await programFactory();
+  let module = await factory({
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     takeInput: (size) => {

@@ -1,0 +1,329 @@
+// The page installed, offline and with its table kept between visits, in
+// headless Chromium (the harness of browser.mjs, with a static server of the
+// test's own, which it stops and starts again):
+//
+// - served: the page registers its service worker, which keeps every file
+//   of the page; Chromium's installability check (CDP
+//   Page.getInstallabilityErrors) finds nothing missing;
+// - the server stopped: the page loads again from the worker's cache, takes
+//   the table kept from the first visit, and a dialogue gives the same bytes
+//   as the reference program's;
+// - a new release served (index.html changed, and its sw.js made as the
+//   build makes it): the new worker installs, the old release's cache is
+//   deleted, and the next load shows the new page;
+// - opened from the file: no manifest, no worker registered;
+// - the table kept: a second visit takes the table the first kept, and does
+//   not run the worker; a damaged copy (a byte changed, the bytes cut
+//   short), storage refused as it is opened or failing to open, storage
+//   full as the table is written: each time the table is made anew, and the
+//   dialogue is the same.
+// No console error may appear, and no request may leave the page's origin.
+//
+//   node offline_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
+//        --table <numeriPrimi.txt> --out <folder>
+//        -- <reference program and any runner before it>
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import {pathToFileURL} from 'node:url';
+import {checker, openSite, parseArguments} from './browser.mjs';
+import {writeServiceWorker} from '../../web/service_worker.mjs';
+
+const {args, rest: reference} = parseArguments();
+const site = await openSite(args, 'offline_test');
+const {check, finish} = checker('offline');
+const long = {timeout: 120000};
+
+// A static server of one folder on 127.0.0.1, which can be stopped and
+// started again on the same port with another folder.
+function staticServer() {
+  const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+                 '.css': 'text/css', '.svg': 'image/svg+xml', '.txt': 'text/plain',
+                 '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
+  let root = null;
+  let port = 0;
+  const server = http.createServer((request, response) => {
+    const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/\/$/, '/index.html');
+    const file = path.join(root, path.normalize(name));
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'text/plain'});
+    response.end(fs.readFileSync(file));
+  });
+  return {
+    async start(folder) {
+      root = folder;
+      await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+      port = server.address().port;
+      return `http://127.0.0.1:${port}/`;
+    },
+    async stop() {
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+// What the reference program writes on standard output for input.
+const referenceOutput = (input) =>
+  execFileSync(reference[0], reference.slice(1), {cwd: site.scratch, input});
+
+// A new page of browser with every console error, uncaught page error and
+// request for another origin kept (the address's own, data: and blob: are
+// the page's). Requests are watched, not intercepted, so that the service
+// worker answers them as it would anywhere.
+async function watchedPage(browser, {test = null, init = null} = {}) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1024, height: 780});
+  const errors = [];
+  const elsewhere = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('request', (request) => {
+    const address = request.url();
+    const own = /^(data|blob|file):/.test(address) || address.startsWith('http://127.0.0.1:');
+    if (!own) elsewhere.push(address);
+  });
+  if (test) await page.evaluateOnNewDocument((t) => { window.primeFactorsTest = t; }, test);
+  if (init) await page.evaluateOnNewDocument(init);
+  return {page, errors, elsewhere};
+}
+
+function checkQuiet(label, {errors, elsewhere}) {
+  check(errors.length === 0, `${label}: no console error`, errors.join('\n'));
+  check(elsewhere.length === 0, `${label}: no request leaves the page's origin`,
+        elsewhere.join('\n'));
+}
+
+// What storage did for the page's table (table.js), once the table is ready.
+const tableReady = async (page) => {
+  await page.waitForFunction(() => document.body.dataset.state !== 'table', long);
+  return page.evaluate(() => ({...window.primeFactorsTable.storage,
+                               tableFailure: window.primeFactorsPage.tableFailure || null}));
+};
+const tableSaved = (page) => page.waitForFunction(
+  () => window.primeFactorsTable.storage.saved !== undefined, long)
+  .then(() => page.evaluate(() => window.primeFactorsTable.storage.saved));
+
+// Types the worst case and the closing answer, each once the program asks,
+// and returns what the program wrote on standard output.
+const worstCase = '999999999999989';
+async function dialogue(page) {
+  const waiting = (w) => page.waitForFunction((count) => {
+    const {runs} = window.primeFactorsPage;
+    const last = runs[runs.length - 1];
+    return last && last.waiting && last.waits.length >= count;
+  }, long, w);
+  await waiting(1);
+  await page.keyboard.type(worstCase);
+  await page.keyboard.press('Enter');
+  await waiting(2);
+  await page.keyboard.type('x');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', long);
+  return Buffer.from(await page.evaluate(() => {
+    const {runs} = window.primeFactorsPage;
+    return runs[runs.length - 1].output.flatMap((chunk) => Array.from(chunk));
+  }));
+}
+const want = referenceOutput(`${worstCase}\nx\n`);
+function checkDialogue(label, got) {
+  check(got.equals(want), `${label}: the dialogue, byte for byte`,
+        `  want ${JSON.stringify(want.toString())}\n  got  ${JSON.stringify(got.toString())}`);
+}
+
+// --- Installed and offline ----------------------------------------------------
+// The worker's files (its list, in sw.js) and the caches of the page's origin.
+const keptFiles = (folder) => JSON.parse(
+  /const files = (\[.*\]);/.exec(fs.readFileSync(path.join(folder, 'sw.js'), 'utf8'))[1]);
+const cacheNames = (page) => page.evaluate(() => caches.keys());
+
+async function offline() {
+  const release1 = path.join(site.scratch, 'release-1');
+  fs.cpSync(site.site, release1, {recursive: true});
+  const files = keptFiles(release1);
+  const server = staticServer();
+  const url = await server.start(release1);
+  const browser = await site.launch('profile-offline');
+  const watched = await watchedPage(browser);
+  const {page} = watched;
+  try {
+    await page.goto(url);
+    await tableReady(page);
+    // The worker installed, in control, with every file kept.
+    await page.waitForFunction(async (count) => {
+      if (!navigator.serviceWorker.controller) return false;
+      const names = await caches.keys();
+      return names.length === 1 && (await (await caches.open(names[0])).keys()).length === count;
+    }, long, files.length + 1);
+    const [first] = await cacheNames(page);
+    check(/^prime-factors-[0-9a-f]{16}$/.test(first), 'served: the service worker keeps every file',
+          `  ${first}`);
+    check(await tableSaved(page) === 'saved', 'served: the table is kept');
+
+    const session = await page.createCDPSession();
+    const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+    check(installabilityErrors.length === 0, 'served: installable (no installability error)',
+          `  ${JSON.stringify(installabilityErrors)}`);
+    const manifest = await session.send('Page.getAppManifest');
+    check(manifest.errors.length === 0 && /"lang": "it"/.test(manifest.data || ''),
+          'served: the manifest is read, in Italian', `  ${JSON.stringify(manifest.errors)}`);
+    await session.detach();
+
+    // Offline: the server stopped.
+    await server.stop();
+    await page.reload();
+    const storage = await tableReady(page);
+    check(storage.source === 'stored', 'offline: the page opens, with the table kept',
+          `  ${JSON.stringify(storage)}`);
+    checkDialogue('offline', await dialogue(page));
+
+    // A new release: another index.html, and its sw.js.
+    const release2 = path.join(site.scratch, 'release-2');
+    fs.cpSync(release1, release2, {recursive: true});
+    const index = path.join(release2, 'index.html');
+    fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
+      .replace('<html lang="it">', '<html lang="it" data-release="2">'));
+    const release = writeServiceWorker(release2, files);
+    await server.start(release2);
+    await page.reload();
+    const replaced = await page.waitForFunction(async (name) => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0] === name;
+    }, long, `prime-factors-${release}`).then(() => true, () => false);
+    check(replaced, 'a new release: its worker installed, the old release\'s cache deleted',
+          `  ${JSON.stringify(await cacheNames(page))}`);
+    await page.reload();
+    await tableReady(page);
+    check(await page.evaluate(() => document.documentElement.dataset.release) === '2',
+          'a new release: the next load shows the new page');
+    checkDialogue('a new release', await dialogue(page));
+    checkQuiet('served and offline', watched);
+  } finally {
+    await page.close();
+    await server.stop().catch(() => {});
+  }
+}
+
+// --- The table kept -----------------------------------------------------------
+// Each case starts with nothing kept, and runs on the page opened from the
+// file: prepare, when given, is a first visit that keeps the table, then the
+// damage named (if any) done to what it kept; then the visit under test,
+// with init run before the page's scripts. Storage refused is tried with a
+// table kept, as the page asks to open the database only when the browser
+// lists it (indexedDB.databases).
+const damage = (how) => new Promise((resolve, reject) => {
+  const open = indexedDB.open('prime-factors');
+  open.onsuccess = () => {
+    const database = open.result;
+    const transaction = database.transaction('tables', 'readwrite');
+    const store = transaction.objectStore('tables');
+    const get = store.get('numeriPrimi.txt');
+    get.onsuccess = () => {
+      const record = get.result;
+      if (how === 'byte') record.bytes[1000] ^= 1;
+      else record.bytes = record.bytes.slice(0, record.bytes.length - 1);
+      store.put(record, 'numeriPrimi.txt');
+    };
+    transaction.oncomplete = () => { database.close(); resolve(); };
+    transaction.onabort = () => reject(transaction.error);
+  };
+  open.onerror = () => reject(open.error);
+});
+const refuseOpen = () => {
+  IDBFactory.prototype.open = function () {
+    throw new DOMException('storage refused (the test)', 'SecurityError');
+  };
+};
+const failOpen = () => {
+  IDBFactory.prototype.open = function () {
+    const request = {error: new DOMException('private window (the test)', 'InvalidStateError')};
+    setTimeout(() => request.onerror(new Event('error')), 0);
+    return request;
+  };
+};
+const storageFull = () => {
+  IDBObjectStore.prototype.put = function () {
+    throw new DOMException('storage full (the test)', 'QuotaExceededError');
+  };
+};
+const kept = [
+  {name: 'a second visit', prepare: null, source: 'stored', read: 'stored'},
+  {name: 'a kept copy with a byte changed', prepare: 'byte', source: 'made', read: 'damaged',
+   saved: 'saved'},
+  {name: 'a kept copy cut short', prepare: 'length', source: 'made', read: 'damaged',
+   saved: 'saved'},
+  {name: 'storage refused as it is opened', prepare: null, init: refuseOpen, source: 'made',
+   read: /^refused: SecurityError/, saved: /^refused: SecurityError/},
+  {name: 'storage failing to open', prepare: null, init: failOpen, source: 'made',
+   read: /^refused: InvalidStateError/, saved: /^refused: InvalidStateError/},
+  {name: 'storage full as the table is written', init: storageFull, source: 'made',
+   read: 'none', saved: /^refused: QuotaExceededError/},
+];
+const matches = (value, expected) =>
+  (expected instanceof RegExp ? expected.test(String(value)) : value === expected);
+
+async function keptTable(browser, row) {
+  const pages = [];
+  try {
+    // Nothing kept: the database deleted from another file of the site (every
+    // file: address shares the page's storage).
+    const cleaner = await browser.newPage();
+    pages.push(cleaner);
+    await cleaner.goto(pathToFileURL(path.join(site.site, 'LICENSE')).href);
+    await cleaner.evaluate(() => new Promise((resolve) => {
+      const request = indexedDB.deleteDatabase('prime-factors');
+      request.onsuccess = request.onerror = request.onblocked = resolve;
+    }));
+    if (row.prepare !== undefined) {
+      const first = await watchedPage(browser);
+      pages.push(first.page);
+      await first.page.goto(site.fileUrl);
+      await tableReady(first.page);
+      check(await tableSaved(first.page) === 'saved', `${row.name}: the first visit keeps the table`);
+      if (row.prepare) await first.page.evaluate(damage, row.prepare);
+      await first.page.close();
+    }
+    const watched = await watchedPage(browser, {init: row.init});
+    const {page} = watched;
+    pages.push(page);
+    await page.goto(site.fileUrl);
+    const storage = await tableReady(page);
+    check(storage.source === row.source && matches(storage.read, row.read) &&
+          storage.tableFailure === null,
+          `${row.name}: the table ${row.source === 'stored' ? 'kept is taken' : 'is made anew'}`,
+          `  ${JSON.stringify(storage)}`);
+    if (row.source === 'stored') {
+      const steps = await page.evaluate(() => window.primeFactorsPage.tableSteps);
+      check(steps && steps.stored === true, `${row.name}: the table's worker did not run`);
+      // Opened from the file: nothing to install, no worker registered.
+      const offlineParts = await page.evaluate(async () => ({
+        manifest: document.querySelector('link[rel="manifest"]') !== null,
+        workers: navigator.serviceWorker
+          ? await navigator.serviceWorker.getRegistrations().then((r) => r.length, () => 0) : 0,
+      }));
+      check(!offlineParts.manifest && offlineParts.workers === 0,
+            'from the file: no manifest, no service worker', `  ${JSON.stringify(offlineParts)}`);
+    }
+    if (row.saved) {
+      const saved = await tableSaved(page);
+      check(matches(saved, row.saved), `${row.name}: keeping the table again: ${saved}`);
+    }
+    checkDialogue(row.name, await dialogue(page));
+    checkQuiet(row.name, watched);
+  } finally {
+    for (const page of pages) if (!page.isClosed()) await page.close();
+  }
+}
+
+try {
+  await offline();
+  const browser = await site.launch('profile-kept');
+  for (const row of kept) await keptTable(browser, row);
+} finally {
+  await site.close();
+}
+finish();
