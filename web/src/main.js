@@ -124,6 +124,7 @@ async function run() {
     setState('running', tableFailureText[tableFailure], tableFailure);
   }
   const outcome = await program;
+  log.flush();
   screen().accept(false);
   if (outcome.error) {
     const kind = outcome.stage === 'run' ? 'fault' : diagnose(outcome.error);

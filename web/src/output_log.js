@@ -1,7 +1,7 @@
 // What a screen reader reads of the program: a visually hidden log
 // (role="log", polite) that gets the program's output as it is written,
 // a line to an entry, and the line being written (a prompt) as soon as the
-// program waits for input. The terminal's own accessibility tree is off
+// program waits for input or ends. The terminal's own accessibility tree is off
 // (terminal.js): it follows the screen only at its next repaint, and a
 // second copy of the same text would be read twice. The lines typed are not
 // in the log: the screen reader echoes the keys as they are typed.
@@ -28,7 +28,7 @@ export function createOutputLog(element) {
       partial = lines.pop();
       for (const line of lines) if (line.trim() !== '') add(line);
     },
-    // The program waits: the line it has begun is read now.
+    // The program waits or has ended: the line it has begun is read now.
     flush() {
       if (partial.trim() !== '') add(partial);
       partial = '';
