@@ -93,7 +93,7 @@ for (let round = 0; round < Number(rounds); round++) {
     const page = await browser.newPage();
     await page.setViewport({width: 1000, height: 780});
     await page.evaluateOnNewDocument(watch, closing);
-    await page.goto(url);
+    await page.goto(url, {timeout: 120000});
     const record = (r, expression) => page.evaluate(
       new Function('r', `const x = window.primeFactorsPage.runs.find((y) => y.number === r);
                          return ${expression};`), r);
