@@ -41,24 +41,6 @@ void table_writer::put_line(std::string_view text) {
   put_char('\n');
 }
 
-void table_writer::put_prime(u64 p) {
-  if (used_ + max_entry_size > buffer_.size()) flush();
-  if (column_ == values_per_line) {
-    buffer_[used_++] = '\n';
-    column_ = 0;
-  }
-  if (column_ > 0) buffer_[used_++] = '\t';
-  ++column_;
-
-  char digits[20];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + p % 10);
-    p /= 10;
-  } while (p != 0);
-  while (n > 0) buffer_[used_++] = digits[--n];
-}
-
 void table_writer::finish() {
   put_char('\n');
   flush();

@@ -202,7 +202,9 @@ async function step([what, text, times = 1]) {
       Object.defineProperty(down, 'keyCode', {get: () => 229});
       textarea.dispatchEvent(down);
       textarea.value += c;
-      textarea.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: c, bubbles: true}));
+      // Composed, as the browser's own input events are.
+      textarea.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: c, bubbles: true,
+                                                      composed: true}));
       textarea.dispatchEvent(new KeyboardEvent('keyup', {key: 'Unidentified', bubbles: true}));
       // xterm.js takes the change on a timer: the next key after it, as a
       // person's would come.

@@ -7,7 +7,8 @@
 // page's own capture of fd 1) must equal, byte for byte, what the reference
 // program (the same sources built for this machine or Node) writes for the
 // same lines with the same table; the screen, as xterm shows it, must read
-// the same with the typed lines echoed. Any console error, uncaught error or
+// the same with the typed lines echoed, and the page's log for screen
+// readers must hold the same lines. Any console error, uncaught error or
 // rejection, refusal by the page's Content-Security-Policy or failed load
 // fails the test, as does any request for another origin than the page's.
 // axe-core checks the page at the first prompt and after the worst case's
@@ -182,6 +183,18 @@ async function runCases(engine, label, url, width, {simd = true} = {}) {
     const shown = await page.screenText();
     check(plain(shown) === plain(screen), `${name}: screen`,
           `  want ${JSON.stringify(plain(screen))}\n  got  ${JSON.stringify(plain(shown))}`);
+    // The log a screen reader reads: the output's lines that are not blank,
+    // and the line begun at each wait, each once.
+    const heard = [];
+    let from = 0;
+    for (const end of [...run.waits, want.length]) {
+      heard.push(...want.subarray(from, end).toString().split('\n').filter((l) => l.trim() !== ''));
+      from = end;
+    }
+    const logged = await page.evaluate(() =>
+      Array.from(document.querySelectorAll('#output-log > p'), (p) => p.textContent));
+    check(JSON.stringify(logged) === JSON.stringify(heard), `${name}: the log`,
+          `  want ${JSON.stringify(heard)}\n  got  ${JSON.stringify(logged)}`);
     if (line === '999999999999989') {
       console.log(`${label}: the worst case, Enter to the closing request: ` +
                   `${Math.round(run.timings[0])} ms`);

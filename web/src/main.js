@@ -11,19 +11,45 @@
 // and for a WeakRef to each run's module (modules, an array). Without it the
 // page does none of this.
 import {createTerminal} from './terminal.js';
+import {createOutputLog} from './output_log.js';
 import {runProgram} from './program.js';
 import {diagnose, programFailureText, tableFailureText} from './failure.js';
 
 const status = document.getElementById('status');
 const again = document.getElementById('again');
-const terminal = createTerminal(document.getElementById('terminal'));
+const log = createOutputLog(document.getElementById('output-log'));
 const test = window.primeFactorsTest || null;
+
+// The terminal is made in a task of its own once the first run has begun to
+// make its module, so that the browser compiles the program while the
+// terminal is set up, and neither holds the page's thread long; or sooner,
+// when the program writes or reads first. The program's standard streams go
+// to the terminal and to the log (output_log.js), which is what a screen
+// reader reads.
+let terminal = null;
+function screen() {
+  if (!terminal) {
+    terminal = createTerminal(document.getElementById('terminal'));
+    window.primeFactorsTerminal = terminal.term;
+    terminal.accept(true);
+  }
+  return terminal;
+}
+const streams = {
+  write(bytes) {
+    log.write(bytes);
+    screen().write(bytes);
+  },
+  nextLine() {
+    log.flush();
+    return screen().nextLine();
+  },
+};
 
 // The records of the last runs only; runCount counts them all.
 const keptRuns = 4;
 const record = {runs: [], runCount: 0, tableMs: null};
 window.primeFactorsPage = record;
-window.primeFactorsTerminal = terminal.term;
 
 function setState(state, text, failure = '') {
   document.body.dataset.state = state;
@@ -71,18 +97,23 @@ function showButton(enabled) {
 
 async function run() {
   running = true;
-  const runRecord = {output: [], outputLength: 0, waits: [], timings: [], waiting: false,
+  const runRecord = {output: [], outputLength: 0, waits: [], waitTimes: [], timings: [], waiting: false,
                      promptMs: null, number: record.runCount};
   record.runCount++;
   record.runs.push(runRecord);
   if (record.runs.length > keptRuns) record.runs.shift();
   if (!again.hidden) showButton(false);
-  terminal.reset();
-  terminal.accept(true);
+  log.clear();
+  if (terminal) {
+    terminal.reset();
+    terminal.accept(true);
+  } else {
+    setTimeout(screen, 0);
+  }
   let stage = 'start';
   const onModule = test && Array.isArray(test.modules)
     ? (module) => test.modules.push(new WeakRef(module)) : null;
-  const program = runProgram({terminal, table, record: runRecord, onModule: (module) => {
+  const program = runProgram({terminal: streams, table, record: runRecord, onModule: (module) => {
     stage = 'run';
     if (onModule) onModule(module);
   }}).then((exitStatus) => ({exitStatus}), (error) => ({error, stage}));
@@ -93,7 +124,8 @@ async function run() {
     setState('running', tableFailureText[tableFailure], tableFailure);
   }
   const outcome = await program;
-  terminal.accept(false);
+  log.flush();
+  screen().accept(false);
   if (outcome.error) {
     const kind = outcome.stage === 'run' ? 'fault' : diagnose(outcome.error);
     runRecord.failure = kind;

@@ -2,7 +2,7 @@
 // linked from web/page_main.cpp) with the table in its in-memory files and
 // its standard streams on the terminal. The run's record keeps what it wrote
 // on standard output (as the chunks written), how much of it was written at
-// each wait for input, whether it waits now, when it first asked for input
+// each wait for input and when (waitTimes), whether it waits now, when it first asked for input
 // (since the navigation to the page started), and the time from each line
 // handed over to the program's next wait or its end. When the run ends,
 // nothing of it is left running or referred to: no timer, no listener, no
@@ -17,7 +17,7 @@ import {programFactory} from './builds.js';
 // program waits and until the memory is touched or the run ends; resume()
 // starts them again at the next wait.
 const pageSize = 4096;
-const pagesPerSlice = 512;
+const pagesPerSlice = 128;
 
 function memoryToucher(module) {
   let next = 0;
@@ -80,8 +80,10 @@ export async function runProgram({terminal, table, record, onModule}) {
     // Never rejects: Asyncify would leave the program suspended for ever.
     waitForInput: async () => {
       if (handedOver !== null) record.timings.push(performance.now() - handedOver);
-      if (record.waits.length === 0) record.promptMs = performance.now();
+      const now = performance.now();
+      if (record.waits.length === 0) record.promptMs = now;
       record.waits.push(record.outputLength);
+      record.waitTimes.push(now);
       record.waiting = true;
       toucher.resume();
       const line = await terminal.nextLine();

@@ -1,6 +1,6 @@
-// The terminal on the page: xterm.js with its screen-reader mode, sized to
-// its box, and a line discipline, as a console gives a program its standard
-// input: what the screen shows on the input line is what the program gets.
+// The terminal on the page: xterm.js sized to its box, and a line
+// discipline, as a console gives a program its standard input: what the
+// screen shows on the input line is what the program gets.
 //
 // The line being typed is a list of grapheme clusters (Intl.Segmenter, or
 // each character with the combining marks after it), each drawn in as many
@@ -21,10 +21,8 @@
 // program's dialogue; once the program has ended, what it did not read is
 // taken off the screen. Escape sequences (cursor and function keys) and other
 // control characters are ignored; the text around them is kept. Ctrl+U
-// erases the line. Text inserted without a key press (dictation, phone
-// keyboards) is taken from the textarea's input events. Tab and Shift+Tab
-// are left to the browser, which moves the focus (no keyboard trap): a tab
-// character can only be pasted.
+// erases the line. Tab and Shift+Tab are left to the browser, which moves
+// the focus (no keyboard trap): a tab character can only be pasted.
 //
 // Everything is bounded: a line holds at most maxLine characters (UTF-16
 // code units), and at most maxQueue lines of maxWaiting characters in all
@@ -135,8 +133,11 @@ function place(text, row, x, cols) {
 const escapes = /\x1b(?:\[[0-?]*[ -/]*[@-~]|O[\s\S]|[\s\S])?/g;
 
 export function createTerminal(element) {
+  // Without xterm.js's screen-reader mode: its accessibility tree follows
+  // the screen only at a repaint, and costs the page's thread on every
+  // write; the page's own log (output_log.js) is what a screen reader reads.
   const term = new Terminal({
-    screenReaderMode: true,
+    screenReaderMode: false,
     convertEol: true,
     cursorBlink: true,
     fontSize: 15,
@@ -388,23 +389,11 @@ export function createTerminal(element) {
   term.attachCustomKeyEventHandler((event) =>
     !(event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey));
 
-  // Text inserted without a key press: in its screen-reader mode xterm.js
-  // leaves such input events alone. Not the text of a key press, which
-  // xterm.js has taken from the keypress event, nor that of a key with the
-  // "composition" code 229, whose change to the textarea xterm.js takes.
+  // Text inserted without a key press (dictation, phone keyboards) xterm.js
+  // takes itself from the textarea's input events, as it does the text of
+  // a key with the "composition" code 229.
   const textarea = term.textarea;
   if (document.getElementById('terminal-help')) textarea.setAttribute('aria-describedby', 'terminal-help');
-  let keyed = false;
-  textarea.addEventListener('keydown', (event) => { keyed = event.keyCode === 229; });
-  textarea.addEventListener('keypress', () => { keyed = true; });
-  textarea.addEventListener('keyup', () => { keyed = false; });
-  textarea.addEventListener('input', (event) => {
-    const own = event.inputType === 'insertText' && event.data && !event.isComposing && !keyed;
-    keyed = false;
-    if (!own || !term.options.screenReaderMode) return;
-    textarea.value = '';
-    take(event.data);
-  });
 
   new ResizeObserver(() => {
     const size = fit.proposeDimensions();
