@@ -17,7 +17,8 @@
 // opened a third time from the file, in a browser made to lack WebAssembly
 // SIMD128 (WebAssembly.validate refuses its instructions), where it must
 // load and run the builds without it, and give the same dialogues byte for
-// byte; the other two must not load them. The page under faults and fast
+// byte; the other two must not load them. Last, from the file in a browser
+// without WebAssembly, the page must say so. The page under faults and fast
 // hands is runtime_test's.
 //
 //   node page_test.mjs --engine <name> --npm <folder> --zip <web .zip>
@@ -211,11 +212,31 @@ async function runCases(engine, label, url, width, {simd = true} = {}) {
   await page.close();
 }
 
+// A browser without WebAssembly: the page says so on its status line, with
+// the versions that work, and nothing fails on the way.
+async function withoutWebAssembly(engine) {
+  const label = 'file-without-webassembly';
+  const page = await engine.open(site.fileUrl,
+    {width: 1024, init: () => { delete window.WebAssembly; }});
+  await page.waitFor(() => document.body.dataset.state === 'unsupported');
+  const status = await page.evaluate(() => document.getElementById('status').textContent);
+  const versions = ['Chrome o Edge 84', 'Firefox 79', 'Safari 14.1', 'iOS e iPadOS 14.5'];
+  check(status.includes('WebAssembly') && versions.every((v) => status.includes(v)),
+        `${label}: the status line names what is missing and the versions that work`,
+        `  ${status}`);
+  await page.screenshot(path.join(args.out, `page-${engineName}-${label}.png`));
+  const {errors} = await page.problems();
+  check(errors.length === 0, `${label}: no console error, uncaught error or policy violation`,
+        errors.join('\n'));
+  await page.close();
+}
+
 try {
   const engine = await openEngine(site, engineName);
   await runCases(engine, 'file', site.fileUrl, 1024);
   await runCases(engine, 'server', site.serverUrl, 360);
   await runCases(engine, 'file-without-simd', site.fileUrl, 1024, {simd: false});
+  await withoutWebAssembly(engine);
 } finally {
   await site.close();
 }
