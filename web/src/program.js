@@ -47,15 +47,18 @@ function memoryToucher(module) {
 }
 
 // The program's WebAssembly, compiled once per page and instantiated afresh
-// for each run: a run is a fresh module, but compiling the same bytes again
-// at every run would only cost time. The module's script (-sSINGLE_FILE)
-// holds its WebAssembly as a data: address in its own text, which its glue
-// would fetch and compile at every run; the page takes that address from the
-// factory's text instead, fetches it once (a data: address, which a page
-// opened from a file may fetch) and compiles it asynchronously, which V8
-// does on threads of its own. A factory whose text holds no such address is
-// left to instantiate as its glue does. A compilation that failed is tried
-// again at the next run.
+// for each later run: a run is a fresh module, but compiling the same bytes
+// again at every run would only cost time. The module's script
+// (-sSINGLE_FILE) holds its WebAssembly as a data: address in its own text,
+// which its glue fetches and compiles at every run; the page takes that
+// address from the factory's text instead, fetches it once (a data: address,
+// which a page opened from a file may fetch) and compiles it asynchronously,
+// which V8 does on threads of its own. The first run is left to its glue,
+// and the compilation starts when it ends, while the user reads the answer:
+// started at the first run, it made the first prompt and the table, whose
+// worker shares the processor, later. A factory whose text holds no such
+// address is left to instantiate as its glue does. A compilation that
+// failed is tried again after the next run.
 const wasmAddress = 'data:application/octet-stream;base64,';
 const compiled = new Map();  // factory -> promise of its WebAssembly.Module
 
@@ -102,7 +105,7 @@ export async function runProgram({terminal, table, record, onModule}) {
   // prime_factors_program, or the build without SIMD128 where the browser
   // lacks it (builds.js).
   const factory = await programFactory();
-  const program = compiledProgram(factory);
+  const program = compiled.get(factory) || null;
   // A failure of the compilation or of the instantiation, which the glue
   // does not see when the page instantiates, rejects the run as the glue's
   // own would.
@@ -160,6 +163,7 @@ export async function runProgram({terminal, table, record, onModule}) {
     record.waiting = false;
     toucher.stop();
     module = null;
+    compiledProgram(factory);
     pending = null;
   }
 }
