@@ -46,6 +46,42 @@ function memoryToucher(module) {
   };
 }
 
+// The program's WebAssembly, compiled once per page and instantiated afresh
+// for each later run: a run is a fresh module, but compiling the same bytes
+// again at every run would only cost time. The module's script
+// (-sSINGLE_FILE) holds its WebAssembly as a data: address in its own text,
+// which its glue fetches and compiles at every run; the page takes that
+// address from the factory's text instead, fetches it once (a data: address,
+// which a page opened from a file may fetch) and compiles it asynchronously,
+// which V8 does on threads of its own. The first run is left to its glue,
+// and the compilation starts when it ends, while the user reads the answer:
+// started at the first run, it made the first prompt and the table, whose
+// worker shares the processor, later. A factory whose text holds no such
+// address is left to instantiate as its glue does. A compilation that
+// failed is tried again after the next run.
+const wasmAddress = 'data:application/octet-stream;base64,';
+const compiled = new Map();  // factory -> promise of its WebAssembly.Module
+
+function compiledProgram(factory) {
+  if (!compiled.has(factory)) {
+    // The glue names the prefix alone too (its check of an address): the
+    // address is the occurrence with something after the prefix.
+    const text = String(factory);
+    let start = text.indexOf(wasmAddress);
+    while (start >= 0 && text[start + wasmAddress.length] === '"') {
+      start = text.indexOf(wasmAddress, start + 1);
+    }
+    const end = start < 0 ? -1 : text.indexOf('"', start);
+    if (end < 0) return null;
+    const module = fetch(text.slice(start, end))
+      .then((response) => response.arrayBuffer())
+      .then((bytes) => WebAssembly.compile(bytes));
+    module.catch(() => compiled.delete(factory));
+    compiled.set(factory, module);
+  }
+  return compiled.get(factory);
+}
+
 // What the test may inject (window.primeFactorsTest.programFault, read once
 // per run; the page itself never sets it): 'after-input', a fault inside
 // the program once the first line is handed over.
@@ -69,7 +105,20 @@ export async function runProgram({terminal, table, record, onModule}) {
   // prime_factors_program, or the build without SIMD128 where the browser
   // lacks it (builds.js).
   const factory = await programFactory();
-  let module = await factory({
+  const program = compiled.get(factory) || null;
+  // A failure of the compilation or of the instantiation, which the glue
+  // does not see when the page instantiates, rejects the run as the glue's
+  // own would.
+  let refuse = null;
+  const refused = new Promise((resolve, reject) => { refuse = reject; });
+  const instantiateWasm = program && ((imports, receiveInstance) => {
+    program.then((compiledModule) => WebAssembly.instantiate(compiledModule, imports))
+      .then((instance) => receiveInstance(instance))
+      .catch(refuse);
+    return {};
+  });
+  let module = await Promise.race([refused, factory({
+    ...(instantiateWasm ? {instantiateWasm} : {}),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     takeInput: (size) => {
@@ -101,7 +150,7 @@ export async function runProgram({terminal, table, record, onModule}) {
       record.outputLength += bytes.length;
       terminal.write(bytes);
     },
-  });
+  })]);
   if (onModule) onModule(module);
   toucher = memoryToucher(module);
   const tableIn = table.then((bytes) => {
@@ -114,6 +163,7 @@ export async function runProgram({terminal, table, record, onModule}) {
     record.waiting = false;
     toucher.stop();
     module = null;
+    compiledProgram(factory);
     pending = null;
   }
 }
