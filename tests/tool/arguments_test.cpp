@@ -186,26 +186,32 @@ TEST(output_file, failed_write_exits_1_and_leaves_the_older_table) {
 #endif
 }
 
-// A named pipe on POSIX systems; on Windows the null device, which every
-// folder seems to hold; under Node the null device too, as a WebAssembly
+// A named pipe on POSIX systems; on Windows the names that are devices in
+// every folder, among them CON, which cannot even be opened to look at it
+// when there is no console; under Node the null device, as a WebAssembly
 // program's mkfifo makes no pipe on the machine's file system.
 TEST(output_file, refuses_a_target_that_is_not_a_regular_file) {
-  scratch folder;
 #if defined(_WIN32)
-  const std::string device = "NUL";
+  const std::vector<std::string> devices{"NUL", "CON", "COM1", "nul.txt", "con:"};
   const std::vector<std::string> left;
 #elif defined(__EMSCRIPTEN__)
-  const std::string device = "/dev/null";
+  const std::vector<std::string> devices{"/dev/null"};
   const std::vector<std::string> left;
 #else
-  const std::string device = "pipe";
-  ASSERT_EQ(mkfifo((folder.path() / "pipe").c_str(), 0644), 0);
+  const std::vector<std::string> devices{"pipe"};
   const std::vector<std::string> left{"pipe"};
 #endif
-  const run_result result = folder.run({"--output", device});
-  EXPECT_EQ(result.exit_status, 2);
-  expect_one_line_error(result, "'" + device + "'");
-  EXPECT_EQ(folder_entries(folder.path()), left);
+  for (const std::string& device : devices) {
+    SCOPED_TRACE(device);
+    scratch folder;
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    ASSERT_EQ(mkfifo((folder.path() / device).c_str(), 0644), 0);
+#endif
+    const run_result result = folder.run({"--output", device});
+    EXPECT_EQ(result.exit_status, 2);
+    expect_one_line_error(result, "'" + device + "'");
+    EXPECT_EQ(folder_entries(folder.path()), left);
+  }
 }
 
 TEST(output_file, refuses_a_folder_it_cannot_write) {
