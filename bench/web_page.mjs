@@ -23,10 +23,17 @@
 //                  reads: the page's log (#output-log), or, on a page without
 //                  one, xterm's accessibility tree
 //
-// Figures an engine does not give (paint and long-task timing in Firefox)
-// are printed as "-".
+// Figures an engine does not give (paint and long-task timing in Firefox,
+// long tasks and layout shifts in WebKit, a kept table where the engine keeps
+// none for pages from file://) are printed as "-".
 //
-//   node web_page.mjs <npm folder> <site folder> <rounds> <N> <pause ms> [chromium|firefox]
+// Chromium and Firefox are driven through puppeteer-core; WebKitGTK's
+// MiniBrowser through WebKitWebDriver under Xvfb, as the browser tests drive
+// it (tests/web/browser.mjs), in a copy of the site, from a copy of
+// index.html whose first script is the watch below: each WebDriver session
+// has a profile of its own, kept only while it lasts.
+//
+//   node web_page.mjs <npm folder> <site folder> <rounds> <N> <pause ms> [chromium|firefox|webkit]
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -38,6 +45,7 @@ const require = createRequire(path.join(path.resolve(npmFolder), 'package.json')
 const puppeteer = require('puppeteer-core');
 const url = pathToFileURL(path.resolve(site, 'index.html')).href;
 const closing = 'Inserire un carattere';
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Runs in the page before its scripts: long tasks, layout shifts, and the
 // time of each Enter and of each closing request that reaches the log.
@@ -78,11 +86,10 @@ function watch(closingText) {
   document.addEventListener('DOMContentLoaded', attach);
 }
 
-const figures = {first_paint: [], prompt: [], table: [], answer_2: [], long_start: [],
-                 long_typing: [], shift: [], at_once: [], after_pause: [], heard: [],
-                 table_kept: []};
-for (let round = 0; round < Number(rounds); round++) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'web_page-'));
+// One browser with a fresh profile: open(url) opens the page in it (again:
+// the same profile), and gives evaluate, waitFor (a function of the page's
+// that must come true), type, press and click.
+async function startPuppeteer(profile) {
   const browser = engine === 'firefox'
     ? await puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
                               headless: true, userDataDir: profile})
@@ -93,28 +100,71 @@ for (let round = 0; round < Number(rounds); round++) {
              '--disable-background-networking', '--disable-component-update', '--disable-sync',
              `--user-data-dir=${profile}`],
     });
+  const page = await browser.newPage();
+  await page.setViewport({width: 1000, height: 780});
+  await page.evaluateOnNewDocument(watch, closing);
+  const tab = {
+    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    waitFor: (fn, ...args) => page.waitForFunction(fn, {timeout: 60000}, ...args),
+    type: (text) => page.keyboard.type(text),
+    press: (key) => page.keyboard.press(key),
+    click: (selector) => page.click(selector),
+  };
+  return {
+    async open(address) {
+      await page.goto('about:blank');
+      await page.goto(address, {timeout: 120000});
+      return tab;
+    },
+    close: () => browser.close(),
+  };
+}
+
+async function startWebKit(profile) {
+  const {openEngine} = await import('../tests/web/browser.mjs');
+  const copy = path.join(profile, 'site');
+  fs.cpSync(path.resolve(site), copy, {recursive: true, dereference: true});
+  const [webkit] = fs.readdirSync('/usr/lib').map((d) => `/usr/lib/${d}/webkit2gtk-4.1/MiniBrowser`)
+    .filter((f) => fs.existsSync(f));
+  const engineOf = await openEngine({
+    args: {npm: path.resolve(npmFolder), webkit, 'webkit-driver': '/usr/bin/WebKitWebDriver',
+           'xvfb-run': '/usr/bin/xvfb-run'},
+    site: copy,
+    keep() {},
+  }, 'webkit');
+  const init = new Function(`(${watch})(${JSON.stringify(closing)});`);
+  return {
+    open: () => engineOf.open(pathToFileURL(path.join(copy, 'index.html')).href,
+                              {width: 1000, init}),
+    close: () => engineOf.close(),
+  };
+}
+
+const figures = {first_paint: [], prompt: [], table: [], answer_2: [], long_start: [],
+                 long_typing: [], shift: [], at_once: [], after_pause: [], heard: [],
+                 table_kept: []};
+for (let round = 0; round < Number(rounds); round++) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'web_page-'));
+  const browser = await (engine === 'webkit' ? startWebKit : startPuppeteer)(profile);
   try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1000, height: 780});
-    await page.evaluateOnNewDocument(watch, closing);
-    await page.goto(url, {timeout: 120000});
+    const page = await browser.open(url);
     const record = (r, expression) => page.evaluate(
       new Function('r', `const x = window.primeFactorsPage.runs.find((y) => y.number === r);
                          return ${expression};`), r);
-    const waitFor = (r, expression) => page.waitForFunction(
+    const waitFor = (r, expression) => page.waitFor(
       new Function('r', `const x = window.primeFactorsPage &&
                            window.primeFactorsPage.runs.find((y) => y.number === r);
-                         return x !== undefined && (${expression});`), {timeout: 60000}, r);
+                         return x !== undefined && (${expression});`), r);
     const endRun = async () => {
-      await page.keyboard.type('x');
-      await page.keyboard.press('Enter');
-      await page.waitForFunction(() => document.body.dataset.state === 'ended');
+      await page.type('x');
+      await page.press('Enter');
+      await page.waitFor(() => document.body.dataset.state === 'ended');
     };
 
     // Run 0: N = 2 at once, at the first prompt.
     await waitFor(0, 'x.waiting');
-    await page.keyboard.type('2');
-    await page.keyboard.press('Enter');
+    await page.type('2');
+    await page.press('Enter');
     await waitFor(0, 'x.waits.length > 1');
     const polled = await page.evaluate(() => performance.now());
     figures.answer_2.push((await record(0, 'x.waitTimes && x.waitTimes[1]')) ?? polled);
@@ -126,17 +176,19 @@ for (let round = 0; round < Number(rounds); round++) {
     for (const [r, kind, wait] of [[1, 'at_once', 0], [2, 'after_pause', Number(pause)]]) {
       await page.click('#again');
       await waitFor(r, 'x.waiting');
-      await new Promise((resolve) => setTimeout(resolve, wait));
+      await sleep(wait);
       const typing = await page.evaluate(() => performance.now());
-      for (const digit of n) await page.keyboard.type(digit, {delay: 30});
+      for (const digit of n) {
+        await page.type(digit);
+        await sleep(30);
+      }
       const typed = await page.evaluate(() => performance.now());
       const heardBefore = await page.evaluate(() => window.benchSeen.heard.length);
-      await page.keyboard.press('Enter');
+      await page.press('Enter');
       await waitFor(r, 'x.timings.length > 0 && x.waiting');
       figures[kind].push(await record(r, 'x.timings[0]'));
       if (kind === 'at_once') {
-        await page.waitForFunction((k) => window.benchSeen.heard.length > k, {timeout: 60000},
-                                   heardBefore);
+        await page.waitFor((k) => window.benchSeen.heard.length > k, heardBefore);
         figures.heard.push(await page.evaluate(() => {
           const seen = window.benchSeen;
           return seen.heard[seen.heard.length - 1] - seen.enters[seen.enters.length - 1];
@@ -149,21 +201,26 @@ for (let round = 0; round < Number(rounds); round++) {
       await endRun();
     }
     const seen = await page.evaluate(() => window.benchSeen);
-    const paint = await page.evaluate(() =>
-      performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null);
+    const paint = await page.evaluate(() => {
+      const entry = performance.getEntriesByName('first-contentful-paint')[0];
+      return entry ? entry.startTime : null;
+    });
     figures.first_paint.push(paint);
-    figures.long_start.push(engine === 'firefox' ? null
-      : Math.max(0, ...seen.longTasks.filter(([start]) => start < prompt).map(([, d]) => d)));
-    if (engine === 'firefox') figures.long_typing[figures.long_typing.length - 1] = null;
-    figures.shift.push(engine === 'firefox' ? null : seen.shift);
+    // Long tasks and layout shifts in Chromium only.
+    const chromium = engine === 'chromium';
+    figures.long_start.push(chromium
+      ? Math.max(0, ...seen.longTasks.filter(([start]) => start < prompt).map(([, d]) => d))
+      : null);
+    if (!chromium) figures.long_typing[figures.long_typing.length - 1] = null;
+    figures.shift.push(chromium ? seen.shift : null);
     figures.table.push(await page.evaluate(() => window.primeFactorsPage.tableMs));
     // The next visit, once the table is kept.
-    await page.waitForFunction(() => window.primeFactorsTable.storage.saved !== undefined,
-                               {timeout: 60000});
-    await page.goto('about:blank');
-    await page.goto(url, {timeout: 120000});
-    await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout: 60000});
-    figures.table_kept.push(await page.evaluate(() => window.primeFactorsPage.tableMs));
+    await page.waitFor(() => window.primeFactorsTable.storage.saved !== undefined);
+    const again = await browser.open(url);
+    await again.waitFor(() => document.body.dataset.state !== 'table');
+    figures.table_kept.push(await again.evaluate(() =>
+      (window.primeFactorsTable.storage.source === 'stored' ? window.primeFactorsPage.tableMs
+        : null)));
   } finally {
     await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});
