@@ -92,11 +92,22 @@ const unicodeVersion = {
   },
 };
 
-const segmenter = typeof Intl !== 'undefined' && Intl.Segmenter
-  ? new Intl.Segmenter(undefined, {granularity: 'grapheme'}) : null;
+// Made at the first text that needs it: making one loads the browser's
+// segmentation rules, tens of milliseconds of the page's thread that the
+// start of the page should not pay.
+let segmenter;
+const printableAscii = /^[\t\x20-\x7e]*$/;
 
-// The grapheme clusters of text.
+// The grapheme clusters of text. Text of printable ASCII and tabs (digits,
+// what the program asks for) breaks between every two characters, as
+// Unicode's rules break it (a tab is a control, broken around; no other
+// character there joins the next), so it needs no segmenter.
 function graphemes(text) {
+  if (printableAscii.test(text)) return Array.from(text);
+  if (segmenter === undefined) {
+    segmenter = typeof Intl !== 'undefined' && Intl.Segmenter
+      ? new Intl.Segmenter(undefined, {granularity: 'grapheme'}) : null;
+  }
   if (segmenter) return Array.from(segmenter.segment(text), (s) => s.segment);
   const clusters = [];
   for (const c of text) {
