@@ -134,7 +134,12 @@ export async function runProgram({terminal, table, record, onModule}) {
       record.waits.push(record.outputLength);
       record.waitTimes.push(now);
       record.waiting = true;
-      toucher.resume();
+      // The touch starts once the terminal is made: its tasks would
+      // otherwise come between the terminal's own steps and show the prompt
+      // later.
+      Promise.resolve(terminal.made).then(() => {
+        if (record.waiting) toucher.resume();
+      });
       const line = await terminal.nextLine();
       await tableIn;
       toucher.pause();

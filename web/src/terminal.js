@@ -143,7 +143,11 @@ function place(text, row, x, cols) {
 // Removes escape sequences (CSI, SS3, ESC and one character) from text.
 const escapes = /\x1b(?:\[[0-?]*[ -/]*[@-~]|O[\s\S]|[\s\S])?/g;
 
-export function createTerminal(element) {
+// Makes the terminal in element, in steps that each take a task of the
+// page's thread: made and opened (its first measure and render), then
+// sized to its box. nextTask() resolves in a later task. Resolves with the
+// terminal's interface (below).
+export async function createTerminal(element, nextTask = async () => {}) {
   // Without xterm.js's screen-reader mode: its accessibility tree follows
   // the screen only at a repaint, and costs the page's thread on every
   // write; the page's own log (output_log.js) is what a screen reader reads.
@@ -161,6 +165,7 @@ export function createTerminal(element) {
   const fit = new FitAddon();
   term.loadAddon(fit);
   term.open(element);
+  await nextTask();
   fit.fit();
 
   // The line under the terminal that says why input was refused.
