@@ -8,6 +8,8 @@
 //
 //   first_paint    the first paint with content (Chromium's paint timing)
 //   prompt         the program's first read of its input (its prompt written)
+//   prompt_shown   its prompt on the terminal's screen (the text of xterm's
+//                  rows in the page, which paints it at its next frame)
 //   table          the table ready (window.primeFactorsPage.tableMs)
 //   table_kept     the same at the next visit, the table kept
 //   answer_2       N = 2 typed as soon as the program reads: its answer
@@ -38,11 +40,12 @@ const require = createRequire(path.join(path.resolve(npmFolder), 'package.json')
 const puppeteer = require('puppeteer-core');
 const url = pathToFileURL(path.resolve(site, 'index.html')).href;
 const closing = 'Inserire un carattere';
+const promptText = 'Inserisci il valore di N:';
 
 // Runs in the page before its scripts: long tasks, layout shifts, and the
 // time of each Enter and of each closing request that reaches the log.
-function watch(closingText) {
-  const seen = {longTasks: [], shift: 0, enters: [], heard: []};
+function watch(closingText, promptText) {
+  const seen = {longTasks: [], shift: 0, enters: [], heard: [], shown: null};
   window.benchSeen = seen;
   for (const [type, take] of [
     ['longtask', (e) => seen.longTasks.push([e.startTime, e.duration])],
@@ -76,9 +79,18 @@ function watch(closingText) {
     }).observe(region, {childList: true, subtree: true, characterData: true});
   };
   document.addEventListener('DOMContentLoaded', attach);
+  document.addEventListener('DOMContentLoaded', () => {
+    const box = document.getElementById('terminal');
+    const shown = new MutationObserver(() => {
+      if (!box.textContent.includes(promptText)) return;
+      seen.shown = performance.now();
+      shown.disconnect();
+    });
+    shown.observe(box, {childList: true, subtree: true, characterData: true});
+  });
 }
 
-const figures = {first_paint: [], prompt: [], table: [], answer_2: [], long_start: [],
+const figures = {first_paint: [], prompt: [], prompt_shown: [], table: [], answer_2: [], long_start: [],
                  long_typing: [], shift: [], at_once: [], after_pause: [], heard: [],
                  table_kept: []};
 for (let round = 0; round < Number(rounds); round++) {
@@ -96,7 +108,7 @@ for (let round = 0; round < Number(rounds); round++) {
   try {
     const page = await browser.newPage();
     await page.setViewport({width: 1000, height: 780});
-    await page.evaluateOnNewDocument(watch, closing);
+    await page.evaluateOnNewDocument(watch, closing, promptText);
     await page.goto(url, {timeout: 120000});
     const record = (r, expression) => page.evaluate(
       new Function('r', `const x = window.primeFactorsPage.runs.find((y) => y.number === r);
@@ -120,6 +132,7 @@ for (let round = 0; round < Number(rounds); round++) {
     figures.answer_2.push((await record(0, 'x.waitTimes && x.waitTimes[1]')) ?? polled);
     const prompt = await record(0, 'x.promptMs');
     figures.prompt.push(prompt);
+    figures.prompt_shown.push(await page.evaluate(() => window.benchSeen.shown));
     await endRun();
 
     // Runs 1 and 2: N at once and after a pause.
