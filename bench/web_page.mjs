@@ -14,7 +14,8 @@
 //   table_kept     the same at the next visit, the table kept
 //   answer_2       N = 2 typed as soon as the program reads: its answer
 //                  written (the program's next read), after opening
-//   long_start     the longest task from opening to the first prompt
+//   long_start     the longest task from opening to the first prompt on the
+//                  terminal's screen (or the program's first read, if later)
 //   long_typing    the longest task while N is typed digit by digit
 //   shift          the page's layout shift, summed (a number, not ms)
 //   at_once        N typed as soon as the program reads: Enter to the
@@ -132,7 +133,8 @@ for (let round = 0; round < Number(rounds); round++) {
     figures.answer_2.push((await record(0, 'x.waitTimes && x.waitTimes[1]')) ?? polled);
     const prompt = await record(0, 'x.promptMs');
     figures.prompt.push(prompt);
-    figures.prompt_shown.push(await page.evaluate(() => window.benchSeen.shown));
+    const shown = await page.evaluate(() => window.benchSeen.shown);
+    figures.prompt_shown.push(shown);
     await endRun();
 
     // Runs 1 and 2: N at once and after a pause.
@@ -166,7 +168,8 @@ for (let round = 0; round < Number(rounds); round++) {
       performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null);
     figures.first_paint.push(paint);
     figures.long_start.push(engine === 'firefox' ? null
-      : Math.max(0, ...seen.longTasks.filter(([start]) => start < prompt).map(([, d]) => d)));
+      : Math.max(0, ...seen.longTasks.filter(([start]) => start < Math.max(prompt, shown ?? 0))
+        .map(([, d]) => d)));
     if (engine === 'firefox') figures.long_typing[figures.long_typing.length - 1] = null;
     figures.shift.push(engine === 'firefox' ? null : seen.shift);
     figures.table.push(await page.evaluate(() => window.primeFactorsPage.tableMs));
