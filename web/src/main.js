@@ -32,7 +32,15 @@ let terminal = null;  // once made
 let terminalMade = null;  // the promise of it, once asked for
 let accepting = true;  // whether the terminal takes input, once made
 let early = [];  // output written before it was made
-const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+// A message to the page's own channel, not a timer: Firefox holds timers
+// back while the page loads, and every browser makes nested timers wait 4 ms.
+const tasks = new MessageChannel();
+const nextInTask = [];
+tasks.port1.onmessage = () => nextInTask.shift()();
+const nextTask = () => new Promise((resolve) => {
+  nextInTask.push(resolve);
+  tasks.port2.postMessage(null);
+});
 function makeTerminal() {
   if (!terminalMade) {
     terminalMade = nextTask()
