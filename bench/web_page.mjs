@@ -8,11 +8,14 @@
 //
 //   first_paint    the first paint with content (Chromium's paint timing)
 //   prompt         the program's first read of its input (its prompt written)
+//   prompt_shown   its prompt on the terminal's screen (the text of xterm's
+//                  rows in the page, which paints it at its next frame)
 //   table          the table ready (window.primeFactorsPage.tableMs)
 //   table_kept     the same at the next visit, the table kept
 //   answer_2       N = 2 typed as soon as the program reads: its answer
 //                  written (the program's next read), after opening
-//   long_start     the longest task from opening to the first prompt
+//   long_start     the longest task from opening to the first prompt on the
+//                  terminal's screen (or the program's first read, if later)
 //   long_typing    the longest task while N is typed digit by digit
 //   shift          the page's layout shift, summed (a number, not ms)
 //   at_once        N typed as soon as the program reads: Enter to the
@@ -45,12 +48,13 @@ const require = createRequire(path.join(path.resolve(npmFolder), 'package.json')
 const puppeteer = require('puppeteer-core');
 const url = pathToFileURL(path.resolve(site, 'index.html')).href;
 const closing = 'Inserire un carattere';
+const promptText = 'Inserisci il valore di N:';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Runs in the page before its scripts: long tasks, layout shifts, and the
 // time of each Enter and of each closing request that reaches the log.
-function watch(closingText) {
-  const seen = {longTasks: [], shift: 0, enters: [], heard: []};
+function watch(closingText, promptText) {
+  const seen = {longTasks: [], shift: 0, enters: [], heard: [], shown: null};
   window.benchSeen = seen;
   for (const [type, take] of [
     ['longtask', (e) => seen.longTasks.push([e.startTime, e.duration])],
@@ -84,6 +88,15 @@ function watch(closingText) {
     }).observe(region, {childList: true, subtree: true, characterData: true});
   };
   document.addEventListener('DOMContentLoaded', attach);
+  document.addEventListener('DOMContentLoaded', () => {
+    const box = document.getElementById('terminal');
+    const shown = new MutationObserver(() => {
+      if (!box.textContent.includes(promptText)) return;
+      seen.shown = performance.now();
+      shown.disconnect();
+    });
+    shown.observe(box, {childList: true, subtree: true, characterData: true});
+  });
 }
 
 // One browser with a fresh profile: open(url) opens the page in it (again:
@@ -102,7 +115,7 @@ async function startPuppeteer(profile) {
     });
   const page = await browser.newPage();
   await page.setViewport({width: 1000, height: 780});
-  await page.evaluateOnNewDocument(watch, closing);
+  await page.evaluateOnNewDocument(watch, closing, promptText);
   const tab = {
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
     waitFor: (fn, ...args) => page.waitForFunction(fn, {timeout: 60000}, ...args),
@@ -132,7 +145,7 @@ async function startWebKit(profile) {
     site: copy,
     keep() {},
   }, 'webkit');
-  const init = new Function(`(${watch})(${JSON.stringify(closing)});`);
+  const init = new Function(`(${watch})(${JSON.stringify(closing)}, ${JSON.stringify(promptText)});`);
   return {
     open: () => engineOf.open(pathToFileURL(path.join(copy, 'index.html')).href,
                               {width: 1000, init}),
@@ -140,7 +153,7 @@ async function startWebKit(profile) {
   };
 }
 
-const figures = {first_paint: [], prompt: [], table: [], answer_2: [], long_start: [],
+const figures = {first_paint: [], prompt: [], prompt_shown: [], table: [], answer_2: [], long_start: [],
                  long_typing: [], shift: [], at_once: [], after_pause: [], heard: [],
                  table_kept: []};
 for (let round = 0; round < Number(rounds); round++) {
@@ -170,6 +183,8 @@ for (let round = 0; round < Number(rounds); round++) {
     figures.answer_2.push((await record(0, 'x.waitTimes && x.waitTimes[1]')) ?? polled);
     const prompt = await record(0, 'x.promptMs');
     figures.prompt.push(prompt);
+    const shown = await page.evaluate(() => window.benchSeen.shown);
+    figures.prompt_shown.push(shown);
     await endRun();
 
     // Runs 1 and 2: N at once and after a pause.
@@ -209,7 +224,8 @@ for (let round = 0; round < Number(rounds); round++) {
     // Long tasks and layout shifts in Chromium only.
     const chromium = engine === 'chromium';
     figures.long_start.push(chromium
-      ? Math.max(0, ...seen.longTasks.filter(([start]) => start < prompt).map(([, d]) => d))
+      ? Math.max(0, ...seen.longTasks.filter(([start]) => start < Math.max(prompt, shown ?? 0))
+        .map(([, d]) => d))
       : null);
     if (!chromium) figures.long_typing[figures.long_typing.length - 1] = null;
     figures.shift.push(chromium ? seen.shift : null);

@@ -67,6 +67,8 @@ const cases = [
    steps: [['paste', '1234567e\u0301'], ['key', 'Backspace', 1], ['type', '8']], want: '12345678'},
   {name: 'tabs across a wrapped row: 1, 2 tabs, 2 Backspaces, 3 (17 columns)', cols: 17,
    steps: [['type', '1'], ['paste', '\t\t'], ['key', 'Backspace', 2], ['type', '3']], want: '13'},
+  {name: 'a mark joins the letter typed before it: 1e typed, U+0301 pasted, Backspace, 2',
+   steps: [['type', '1e'], ['paste', '\u0301'], ['key', 'Backspace', 1], ['type', '2']], want: '12'},
   {name: 'marks without a base: U+0301 U+0302 pasted, 2 Backspaces, 6',
    steps: [['paste', '\u0301\u0302'], ['key', 'Backspace', 2], ['type', '6']], want: '6'},
   {name: 'Ctrl+U erases the line: 99, Ctrl+U, 8',

@@ -10,7 +10,6 @@
 // ask for faults (table.js, program.js), for the table's SHA-256 (tableHash)
 // and for a WeakRef to each run's module (modules, an array). Without it the
 // page does none of this.
-import {createTerminal} from './terminal.js';
 import {createOutputLog} from './output_log.js';
 import {runProgram} from './program.js';
 import {diagnose, programFailureText, tableFailureText} from './failure.js';
@@ -20,29 +19,68 @@ const again = document.getElementById('again');
 const log = createOutputLog(document.getElementById('output-log'));
 const test = window.primeFactorsTest || null;
 
-// The terminal is made in a task of its own once the first run has begun to
-// make its module, so that the browser compiles the program while the
-// terminal is set up, and neither holds the page's thread long; or sooner,
-// when the program writes or reads first. The program's standard streams go
+// The terminal is set up once the first run has begun to make its module,
+// so that the browser compiles the program meanwhile, in tasks of its own,
+// none of them long: xterm.js's code is evaluated in the first (a dynamic
+// import, which the bundle evaluates only when it is asked for, not with
+// the rest of page.js), and createTerminal yields between its steps
+// (terminal.js). Output written before the terminal is made waits for it,
+// and so does the first read of a line. The program's standard streams go
 // to the terminal and to the log (output_log.js), which is what a screen
 // reader reads.
-let terminal = null;
-function screen() {
-  if (!terminal) {
-    terminal = createTerminal(document.getElementById('terminal'));
-    window.primeFactorsTerminal = terminal.term;
-    terminal.accept(true);
+let terminal = null;  // once made
+let terminalMade = null;  // the promise of it, once asked for
+let accepting = true;  // whether the terminal takes input, once made
+let early = [];  // output written before it was made
+// A message to the page's own channel, not a timer: Firefox holds timers
+// back while the page loads, and every browser makes nested timers wait 4 ms.
+const tasks = new MessageChannel();
+const nextInTask = [];
+tasks.port1.onmessage = () => nextInTask.shift()();
+const nextTask = () => new Promise((resolve) => {
+  nextInTask.push(resolve);
+  tasks.port2.postMessage(null);
+});
+function makeTerminal() {
+  if (!terminalMade) {
+    terminalMade = nextTask()
+      .then(() => import('./terminal.js'))
+      .then(async ({createTerminal}) => {
+        await nextTask();
+        return createTerminal(document.getElementById('terminal'), nextTask);
+      })
+      .then((made) => {
+        terminal = made;
+        window.primeFactorsTerminal = made.term;
+        for (const bytes of early) made.write(bytes);
+        early = null;
+        made.accept(accepting);
+        return made;
+      });
   }
-  return terminal;
+  return terminalMade;
+}
+function accept(on) {
+  accepting = on;
+  if (terminal) terminal.accept(on);
 }
 const streams = {
   write(bytes) {
     log.write(bytes);
-    screen().write(bytes);
+    if (terminal) {
+      terminal.write(bytes);
+    } else {
+      early.push(bytes);
+      makeTerminal();
+    }
   },
   nextLine() {
     log.flush();
-    return screen().nextLine();
+    return terminal ? terminal.nextLine() : makeTerminal().then((made) => made.nextLine());
+  },
+  // Resolves once the terminal is made.
+  get made() {
+    return makeTerminal();
   },
 };
 
@@ -104,12 +142,9 @@ async function run() {
   if (record.runs.length > keptRuns) record.runs.shift();
   if (!again.hidden) showButton(false);
   log.clear();
-  if (terminal) {
-    terminal.reset();
-    terminal.accept(true);
-  } else {
-    setTimeout(screen, 0);
-  }
+  if (terminal) terminal.reset();
+  else makeTerminal();
+  accept(true);
   let stage = 'start';
   const onModule = test && Array.isArray(test.modules)
     ? (module) => test.modules.push(new WeakRef(module)) : null;
@@ -125,7 +160,7 @@ async function run() {
   }
   const outcome = await program;
   log.flush();
-  screen().accept(false);
+  accept(false);
   if (outcome.error) {
     const kind = outcome.stage === 'run' ? 'fault' : diagnose(outcome.error);
     runRecord.failure = kind;

@@ -53,33 +53,59 @@ function memoryToucher(module) {
 // which its glue fetches and compiles at every run; the page takes that
 // address from the factory's text instead, fetches it once (a data: address,
 // which a page opened from a file may fetch) and compiles it asynchronously,
-// which V8 does on threads of its own. The first run is left to its glue,
-// and the compilation starts when it ends, while the user reads the answer:
-// started at the first run, it made the first prompt and the table, whose
-// worker shares the processor, later. A factory whose text holds no such
-// address is left to instantiate as its glue does. A compilation that
-// failed is tried again after the next run.
+// which V8 does on threads of its own. The first run is left to its glue
+// (given the bytes, below), and the compilation starts when it ends, while
+// the user reads the answer: started at the first run, it made the first
+// prompt and the table, whose worker shares the processor, later. A factory
+// whose text holds no such address is left to instantiate as its glue
+// does. A compilation that failed is tried again after the next run.
 const wasmAddress = 'data:application/octet-stream;base64,';
 const compiled = new Map();  // factory -> promise of its WebAssembly.Module
 
+// The data: address of the WebAssembly in a factory's text, or null. The
+// glue names the prefix alone too (its check of an address): the address is
+// the occurrence with something after the prefix.
+function addressOf(factory) {
+  const text = String(factory);
+  let start = text.indexOf(wasmAddress);
+  while (start >= 0 && text[start + wasmAddress.length] === '"') {
+    start = text.indexOf(wasmAddress, start + 1);
+  }
+  const end = start < 0 ? -1 : text.indexOf('"', start);
+  return end < 0 ? null : text.slice(start, end);
+}
+
 function compiledProgram(factory) {
   if (!compiled.has(factory)) {
-    // The glue names the prefix alone too (its check of an address): the
-    // address is the occurrence with something after the prefix.
-    const text = String(factory);
-    let start = text.indexOf(wasmAddress);
-    while (start >= 0 && text[start + wasmAddress.length] === '"') {
-      start = text.indexOf(wasmAddress, start + 1);
-    }
-    const end = start < 0 ? -1 : text.indexOf('"', start);
-    if (end < 0) return null;
-    const module = fetch(text.slice(start, end))
+    const address = addressOf(factory);
+    if (!address) return null;
+    const module = fetch(address)
       .then((response) => response.arrayBuffer())
       .then((bytes) => WebAssembly.compile(bytes));
     module.catch(() => compiled.delete(factory));
     compiled.set(factory, module);
   }
   return compiled.get(factory);
+}
+
+// The program's WebAssembly for the first run, decoded here from its data:
+// address (atob, a few milliseconds of the page's thread) and given to the
+// glue as wasmBinary, which it then compiles at once: left to itself, the
+// glue fetches the address, and that fetch of 0.6 MB came back only after
+// the page had set up its terminal, making the first prompt wait for it.
+// Null (the glue left to itself) where the factory holds no such address or
+// it cannot be decoded.
+function decodedProgram(factory) {
+  const address = addressOf(factory);
+  if (!address) return null;
+  try {
+    const text = atob(address.slice(wasmAddress.length));
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  } catch {
+    return null;
+  }
 }
 
 // What the test may inject (window.primeFactorsTest.programFault, read once
@@ -106,6 +132,7 @@ export async function runProgram({terminal, table, record, onModule}) {
   // lacks it (builds.js).
   const factory = await programFactory();
   const program = compiled.get(factory) || null;
+  const wasmBinary = program ? null : decodedProgram(factory);
   // A failure of the compilation or of the instantiation, which the glue
   // does not see when the page instantiates, rejects the run as the glue's
   // own would.
@@ -119,6 +146,7 @@ export async function runProgram({terminal, table, record, onModule}) {
   });
   let module = await Promise.race([refused, factory({
     ...(instantiateWasm ? {instantiateWasm} : {}),
+    ...(wasmBinary ? {wasmBinary} : {}),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     takeInput: (size) => {
@@ -134,7 +162,12 @@ export async function runProgram({terminal, table, record, onModule}) {
       record.waits.push(record.outputLength);
       record.waitTimes.push(now);
       record.waiting = true;
-      toucher.resume();
+      // The touch starts once the terminal is made: its tasks would
+      // otherwise come between the terminal's own steps and show the prompt
+      // later.
+      Promise.resolve(terminal.made).then(() => {
+        if (record.waiting) toucher.resume();
+      });
       const line = await terminal.nextLine();
       await tableIn;
       toucher.pause();

@@ -92,11 +92,22 @@ const unicodeVersion = {
   },
 };
 
-const segmenter = typeof Intl !== 'undefined' && Intl.Segmenter
-  ? new Intl.Segmenter(undefined, {granularity: 'grapheme'}) : null;
+// Made at the first text that needs it: making one loads the browser's
+// segmentation rules, tens of milliseconds of the page's thread that the
+// start of the page should not pay.
+let segmenter;
+const printableAscii = /^[\t\x20-\x7e]*$/;
 
-// The grapheme clusters of text.
+// The grapheme clusters of text. Text of printable ASCII and tabs (digits,
+// what the program asks for) breaks between every two characters, as
+// Unicode's rules break it (a tab is a control, broken around; no other
+// character there joins the next), so it needs no segmenter.
 function graphemes(text) {
+  if (printableAscii.test(text)) return Array.from(text);
+  if (segmenter === undefined) {
+    segmenter = typeof Intl !== 'undefined' && Intl.Segmenter
+      ? new Intl.Segmenter(undefined, {granularity: 'grapheme'}) : null;
+  }
   if (segmenter) return Array.from(segmenter.segment(text), (s) => s.segment);
   const clusters = [];
   for (const c of text) {
@@ -132,7 +143,11 @@ function place(text, row, x, cols) {
 // Removes escape sequences (CSI, SS3, ESC and one character) from text.
 const escapes = /\x1b(?:\[[0-?]*[ -/]*[@-~]|O[\s\S]|[\s\S])?/g;
 
-export function createTerminal(element) {
+// Makes the terminal in element, in steps that each take a task of the
+// page's thread: made and opened (its first measure and render), then
+// sized to its box. nextTask() resolves in a later task. Resolves with the
+// terminal's interface (below).
+export async function createTerminal(element, nextTask = async () => {}) {
   // Without xterm.js's screen-reader mode: its accessibility tree follows
   // the screen only at a repaint, and costs the page's thread on every
   // write; the page's own log (output_log.js) is what a screen reader reads.
@@ -150,6 +165,7 @@ export function createTerminal(element) {
   const fit = new FitAddon();
   term.loadAddon(fit);
   term.open(element);
+  await nextTask();
   fit.fit();
 
   // The line under the terminal that says why input was refused.
