@@ -4,8 +4,9 @@
 // then keeps them for the next visit itself (table_worker.js).
 import toolProgram from 'make_prime_table-program';
 import workerScript from './table_worker.js?worker';
+import readerScript from './table_reader.js?worker';
 import {hasSimd, toolText} from './builds.js';
-import {checksum, loadTable} from './storage.js';
+import {checksum, describe, loadTable, mayBeKept} from './storage.js';
 
 // How long the table may take before the page gives up on it: many times
 // what a slow machine needs (a few seconds).
@@ -15,6 +16,10 @@ const defaultTimeoutMs = 90000;
 // worker, and its memory, for ever. Storing 17 MB takes well under a second
 // on a quiet machine.
 const defaultKeepTimeoutMs = 60000;
+// How long the worker that reads the kept table may take: each of its steps
+// gives up after 5 s (storage.js), and reading 17 MB takes well under a
+// second.
+const readTimeoutMs = 30000;
 
 // Makes the table. Resolves, never rejects, with {bytes, steps} (steps: the
 // worker's times) or, when the table could not be made, {failure, details}:
@@ -48,7 +53,13 @@ async function storedOrMade(test, storage) {
   const maker = kept ? checksum(new TextEncoder().encode(toolProgram)) : null;
   if (kept) {
     const asked = performance.now();
-    const {bytes, outcome} = await loadTable(maker);
+    let read;
+    try {
+      read = await mayBeKept() ? await readKept(test, maker) : {bytes: null, outcome: 'none'};
+    } catch (error) {
+      read = {bytes: null, outcome: `refused: ${describe(error)}`};
+    }
+    const {bytes, outcome} = read;
     storage.readMs = performance.now() - asked;
     storage.read = outcome;
     if (bytes) {
@@ -66,6 +77,43 @@ async function storedOrMade(test, storage) {
   return startWorker(test, tool, maker, (outcome) => {
     storage.saved = outcome;
     if (outcome !== 'saved') console.warn('numeriPrimi.txt not kept for the next visit:', outcome);
+  });
+}
+
+// The kept table, read and checked by loadTable in a small worker of its
+// own (table_reader.js), off the page's thread, or on the page's thread
+// where the browser refuses that worker. Resolves as loadTable does; a
+// worker that has not answered in readTimeoutMs is given up, as storage
+// refused.
+function readKept(test, maker) {
+  const parts = [`self.primeFactorsMaker = ${maker};\n`];
+  if (test && typeof test.workerInit === 'string') parts.push(`(${test.workerInit})();\n`);
+  parts.push(readerScript);
+  const url = URL.createObjectURL(new Blob(parts, {type: 'text/javascript'}));
+  let worker;
+  try {
+    worker = new Worker(url);
+  } catch {
+    URL.revokeObjectURL(url);
+    return loadTable(maker);
+  }
+  return new Promise((resolve) => {
+    const finish = (result) => {
+      clearTimeout(timer);
+      worker.onmessage = null;
+      worker.onerror = null;
+      worker.terminate();
+      URL.revokeObjectURL(url);
+      resolve(result);
+    };
+    const timer = setTimeout(() => finish({bytes: null, outcome: 'refused: no answer'}),
+                             readTimeoutMs);
+    worker.onmessage = ({data}) => finish({
+      bytes: data.table ? new Uint8Array(data.table) : null, outcome: data.outcome});
+    worker.onerror = (event) => {
+      event.preventDefault();
+      finish(loadTable(maker));
+    };
   });
 }
 
