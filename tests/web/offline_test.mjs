@@ -270,7 +270,7 @@ const kept = [
   {name: 'storage full as the table is written', init: storageFull, source: 'made',
    read: 'none', saved: /^refused: QuotaExceededError/},
   {name: 'storage silent as the table is written', workerInit: storageSilent,
-   test: {keepTimeoutMs: 3000}, source: 'made', read: 'none', saved: 'refused: no answer'},
+   test: {keepTimeoutMs: 6000}, source: 'made', read: 'none', saved: 'refused: no answer'},
 ];
 async function waitUntil(condition, timeoutMs) {
   for (const start = Date.now(); Date.now() - start < timeoutMs;) {

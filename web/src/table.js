@@ -12,10 +12,15 @@ import {checksum, describe, loadTable, mayBeKept} from './storage.js';
 // what a slow machine needs (a few seconds).
 const defaultTimeoutMs = 90000;
 // How long the worker may take to keep the table once it has posted it
-// before the page ends it: storage that never answers must not keep a
-// worker, and its memory, for ever. Storing 17 MB takes well under a second
-// on a quiet machine.
+// (keepDelayMs below included) before the page ends it: storage that never
+// answers must not keep a worker, and its memory, for ever. Storing 17 MB
+// takes well under a second on a quiet machine.
 const defaultKeepTimeoutMs = 60000;
+// How long the worker waits, once the table is posted, before it keeps it.
+// Keeping at once made the page's own tasks longer while it started (under
+// Lighthouse's mobile preset on 2 cores, a Total Blocking Time of about 460
+// ms against about 170 ms with this wait): the worker's work takes a core.
+const keepDelayMs = 3000;
 // How long the worker that reads the kept table may take: each of its steps
 // gives up after 5 s (storage.js), and reading 17 MB takes well under a
 // second.
@@ -125,7 +130,7 @@ function startWorker(test, tool, maker, kept) {
   const fault = test && typeof test.workerFault === 'string' ? test.workerFault : null;
   const timeoutMs = test && test.tableTimeoutMs > 0 ? test.tableTimeoutMs : defaultTimeoutMs;
   const keepTimeoutMs = test && test.keepTimeoutMs > 0 ? test.keepTimeoutMs : defaultKeepTimeoutMs;
-  const options = {maker, ...(fault ? {fault} : {})};
+  const options = {maker, keepDelayMs, ...(fault ? {fault} : {})};
   const parts = [`self.primeFactorsWorkerOptions = ${JSON.stringify(options)};\n`];
   if (test && typeof test.workerInit === 'string') parts.push(`(${test.workerInit})();\n`);
   parts.push(tool, '\n', workerScript);

@@ -13,11 +13,13 @@
 // visit (storage.js) and posts {saved: <outcome>}: the 17 MB checksum and
 // IndexedDB's copy of the bytes are the worker's work, not the page's. The
 // table is posted first, so the page gets it as soon as it is made; the
-// bytes kept are read again from the module's file.
+// bytes kept are read again from the module's file, keepDelayMs later, once
+// the page has started: on a machine of two cores the keeping, beside the
+// page's thread, slowed the page's start.
 //
 // table.js puts before the module self.primeFactorsWorkerOptions: maker (the
 // checksum of the tool's module, to keep the table under; null: keep
-// nothing) and, only when a test asks, fault: 'throw-at-start',
+// nothing), keepDelayMs and, only when a test asks, fault: 'throw-at-start',
 // 'module-rejects', 'throw-after-start', 'unhandled-rejection',
 // 'tool-fails' or 'silent'.
 import {saveTable} from './storage.js';
@@ -60,7 +62,9 @@ function make() {
     // be read back.
     const steps = {moduleMs: ready - started, toolMs: ran - ready, readMs: performance.now() - ran};
     post({table: bytes.buffer, steps}, [bytes.buffer]);
-    if (typeof options.maker === 'number') keep(tool, tablePath);
+    if (typeof options.maker === 'number') {
+      setTimeout(() => keep(tool, tablePath), options.keepDelayMs || 0);
+    }
   }).catch(fail);
 }
 
