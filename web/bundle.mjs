@@ -5,8 +5,10 @@
 // (src/tool_nosimd.js) holds the tool built without SIMD128, loaded only by
 // a browser that lacks it. Some imports are text rather than code:
 // "make_prime_table-program" and "make_prime_table_nosimd-program" are the
-// linked make_prime_table modules, and any path ending in "?text" is that
-// file's own text; the worker is made of a module and table_worker.js.
+// linked make_prime_table modules, and any path ending in "?worker" is that
+// module bundled on its own, minified, as the text of a classic script: the
+// table's worker is made of make_prime_table's module and table_worker.js's
+// bundle.
 //
 //   node bundle.mjs <npm folder> <src folder> <make_prime_table.js>
 //        <make_prime_table_nosimd.js> <output folder>
@@ -26,22 +28,22 @@ const asText = {
       path: programs[args.path],
       namespace: 'text',
     }));
-    build.onResolve({filter: /\?text$/}, (args) => ({
-      path: path.join(args.resolveDir, args.path.replace(/\?text$/, '')),
-      namespace: 'text',
+    build.onResolve({filter: /\?worker$/}, (args) => ({
+      path: path.join(args.resolveDir, args.path.replace(/\?worker$/, '')),
+      namespace: 'worker',
     }));
     build.onLoad({filter: /.*/, namespace: 'text'}, async (args) => ({
       contents: await (await import('node:fs/promises')).readFile(args.path, 'utf8'),
       loader: 'text',
     }));
+    build.onLoad({filter: /.*/, namespace: 'worker'}, async (args) => {
+      const bundled = await esbuild.build({...shared, entryPoints: [args.path], write: false});
+      return {contents: bundled.outputFiles[0].text, loader: 'text'};
+    });
   },
 };
 
-await esbuild.build({
-  entryPoints: {table: path.join(sources, 'table_start.js'),
-                page: path.join(sources, 'page_start.js'),
-                make_prime_table_nosimd: path.join(sources, 'tool_nosimd.js')},
-  outdir: output,
+const shared = {
   bundle: true,
   format: 'iife',
   target: 'es2020',
@@ -52,6 +54,14 @@ await esbuild.build({
   minify: true,
   legalComments: 'eof',
   nodePaths: [path.join(npmFolder, 'node_modules')],
-  plugins: [asText],
   logLevel: 'warning',
+};
+
+await esbuild.build({
+  ...shared,
+  entryPoints: {table: path.join(sources, 'table_start.js'),
+                page: path.join(sources, 'page_start.js'),
+                make_prime_table_nosimd: path.join(sources, 'tool_nosimd.js')},
+  outdir: output,
+  plugins: [asText],
 });

@@ -15,8 +15,9 @@
 // - the table kept: a second visit takes the table the first kept, and does
 //   not run the worker; a damaged copy (a byte changed, the bytes cut
 //   short), storage refused as it is opened or failing to open, storage
-//   full as the table is written: each time the table is made anew, and the
-//   dialogue is the same.
+//   full or silent as the table is written: each time the table is made
+//   anew, and the dialogue is the same; the table's worker, which keeps the
+//   table, is ended once it has, or has failed to, or has not told in time.
 // No console error may appear, and no request may leave the page's origin.
 //
 //   node offline_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
@@ -250,6 +251,12 @@ const storageFull = () => {
     throw new DOMException('storage full (the test)', 'QuotaExceededError');
   };
 };
+// A write that never ends: the transaction neither completes nor aborts.
+const storageSilent = () => {
+  IDBDatabase.prototype.transaction = function () {
+    return {objectStore: () => ({put: () => ({})})};
+  };
+};
 const kept = [
   {name: 'a second visit', prepare: null, source: 'stored', read: 'stored'},
   {name: 'a kept copy with a byte changed', prepare: 'byte', source: 'made', read: 'damaged',
@@ -262,7 +269,16 @@ const kept = [
    read: /^refused: InvalidStateError/, saved: /^refused: InvalidStateError/},
   {name: 'storage full as the table is written', init: storageFull, source: 'made',
    read: 'none', saved: /^refused: QuotaExceededError/},
+  {name: 'storage silent as the table is written', workerInit: storageSilent,
+   test: {keepTimeoutMs: 6000}, source: 'made', read: 'none', saved: 'refused: no answer'},
 ];
+async function waitUntil(condition, timeoutMs) {
+  for (const start = Date.now(); Date.now() - start < timeoutMs;) {
+    if (condition()) return true;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return condition();
+}
 const matches = (value, expected) =>
   (expected instanceof RegExp ? expected.test(String(value)) : value === expected);
 
@@ -287,7 +303,13 @@ async function keptTable(browser, row) {
       if (row.prepare) await first.page.evaluate(damage, row.prepare);
       await first.page.close();
     }
-    const watched = await watchedPage(browser, {init: row.init});
+    // A fault of storage is done in the page, which reads the table, and in
+    // the table's worker, which keeps it (the test hook's workerInit), or in
+    // the worker alone.
+    const workerInit = row.workerInit || row.init;
+    const test = row.test || workerInit ? {...row.test, workerInit: workerInit && String(workerInit)}
+      : null;
+    const watched = await watchedPage(browser, {init: row.init, test});
     const {page} = watched;
     pages.push(page);
     await page.goto(site.fileUrl);
@@ -312,6 +334,9 @@ async function keptTable(browser, row) {
       const saved = await tableSaved(page);
       check(matches(saved, row.saved), `${row.name}: keeping the table again: ${saved}`);
     }
+    // The table's worker ended once the table was kept, or not.
+    const ended = await waitUntil(() => page.workers().length === 0, 10000);
+    check(ended, `${row.name}: no worker left`, `  ${page.workers().map((w) => w.url())}`);
     checkDialogue(row.name, await dialogue(page));
     checkQuiet(row.name, watched);
   } finally {

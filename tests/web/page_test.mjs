@@ -95,9 +95,9 @@ const hasEnded = () => document.body.dataset.state === 'ended';
 // into the page (by the driver, as the page's policy allows no other script)
 // the first time. Every rule runs. preload is off: opened from a file, the
 // page's stylesheets cannot be read through the CSSOM, and axe would fetch
-// them again, which the page's policy refuses (connect-src) and the test
-// would count as a violation; only css-orientation-lock needs them, and the
-// page locks no orientation.
+// them again, which a page opened from a file may not do (Chromium refuses
+// fetch() of file: addresses) and the test would count as an error; only
+// css-orientation-lock needs them, and the page locks no orientation.
 async function axeViolations(page) {
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
     await page.evaluate(new Function(`${axeSource}\n;`));

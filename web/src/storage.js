@@ -62,8 +62,19 @@ async function openDatabase() {
   return answer(request, 'indexedDB.open');
 }
 
-const describe = (error) => `${error && error.name ? error.name + ': ' : ''}${
+export const describe = (error) => `${error && error.name ? error.name + ': ' : ''}${
   error && error.message !== undefined ? error.message : error}`;
+
+// Whether a table may be kept: false when the browser lists its databases
+// without opening any (indexedDB.databases) and ours is not among them. On a
+// first visit there is no database yet, and opening one makes it, which takes
+// hundreds of milliseconds on a busy machine before the table's worker may
+// start. Rejects when the list does not come.
+export async function mayBeKept() {
+  if (typeof indexedDB === 'undefined' || !indexedDB || !indexedDB.databases) return true;
+  const listed = await withinTimeout(indexedDB.databases(), 'indexedDB.databases');
+  return listed.some((d) => d.name === databaseName);
+}
 
 // The stored table if it is whole and made by this tool: {bytes, outcome:
 // 'stored'}; else {bytes: null, outcome}: 'none', 'damaged', 'other tool'
@@ -71,14 +82,7 @@ const describe = (error) => `${error && error.name ? error.name + ': ' : ''}${
 export async function loadTable(maker) {
   let database = null;
   try {
-    // On a first visit there is no database yet, and opening one makes it,
-    // which takes hundreds of milliseconds on a busy machine before the
-    // table's worker may start. Where the browser can list its databases
-    // without opening any (indexedDB.databases), it is asked first.
-    if (typeof indexedDB !== 'undefined' && indexedDB && indexedDB.databases) {
-      const listed = await withinTimeout(indexedDB.databases(), 'indexedDB.databases');
-      if (!listed.some((d) => d.name === databaseName)) return {bytes: null, outcome: 'none'};
-    }
+    if (!(await mayBeKept())) return {bytes: null, outcome: 'none'};
     database = await openDatabase();
     const store = database.transaction(storeName, 'readonly').objectStore(storeName);
     const record = await answer(store.get(tableKey), 'get');

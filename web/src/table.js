@@ -1,15 +1,30 @@
 // The prime table of the page's runs: the one kept from an earlier visit
 // (storage.js) when it is whole, or else make_prime_table run in a Web
 // Worker, off the page's thread, which hands back numeriPrimi.txt's bytes,
-// then kept for the next visit.
+// then keeps them for the next visit itself (table_worker.js).
 import toolProgram from 'make_prime_table-program';
-import workerScript from './table_worker.js?text';
+import workerScript from './table_worker.js?worker';
+import readerScript from './table_reader.js?worker';
 import {hasSimd, toolText} from './builds.js';
-import {checksum, loadTable, saveTable} from './storage.js';
+import {checksum, describe, loadTable, mayBeKept} from './storage.js';
 
 // How long the table may take before the page gives up on it: many times
 // what a slow machine needs (a few seconds).
 const defaultTimeoutMs = 90000;
+// How long the worker may take to keep the table once it has posted it
+// (keepDelayMs below included) before the page ends it: storage that never
+// answers must not keep a worker, and its memory, for ever. Storing 17 MB
+// takes well under a second on a quiet machine.
+const defaultKeepTimeoutMs = 60000;
+// How long the worker waits, once the table is posted, before it keeps it.
+// Keeping at once made the page's own tasks longer while it started (under
+// Lighthouse's mobile preset on 2 cores, a Total Blocking Time of about 460
+// ms against about 170 ms with this wait): the worker's work takes a core.
+const keepDelayMs = 3000;
+// How long the worker that reads the kept table may take: each of its steps
+// gives up after 5 s (storage.js), and reading 17 MB takes well under a
+// second.
+const readTimeoutMs = 30000;
 
 // Makes the table. Resolves, never rejects, with {bytes, steps} (steps: the
 // worker's times) or, when the table could not be made, {failure, details}:
@@ -18,13 +33,16 @@ const defaultTimeoutMs = 90000;
 // worker: its script never ran) or 'timeout' (no answer in time). test, when the
 // test sets window.primeFactorsTest, may hold workerFault (a fault the worker
 // injects, see table_worker.js), tableTimeoutMs, and holdTable: the table
-// is then held back until the test calls test.releaseTable(). A fault or a
-// timeout asked for, or tableStorage: 'off', leaves storage alone: the
-// worker then always runs. The page never sets it.
+// is then held back until the test calls test.releaseTable(), keepTimeoutMs,
+// and workerInit, the source of a function the worker runs before its own
+// script (the test's storage faults there). A fault or a timeout asked for, or
+// tableStorage: 'off', leaves storage alone: the worker then always runs.
+// The page never sets it.
 //
 // storage, an object, gets what storage did: source ('stored' or 'made'),
-// read (loadTable's outcome) and readMs (how long it took), saved (saveTable's, once known), build
-// ('simd128' or 'plain').
+// read (loadTable's outcome) and readMs (how long it took), saved (the
+// worker's saveTable outcome, once known, or 'refused: no answer' when the
+// worker did not tell in time), build ('simd128' or 'plain').
 export function makeTable(test, storage = {}) {
   const making = storedOrMade(test, storage);
   if (!(test && test.holdTable)) return making;
@@ -40,7 +58,13 @@ async function storedOrMade(test, storage) {
   const maker = kept ? checksum(new TextEncoder().encode(toolProgram)) : null;
   if (kept) {
     const asked = performance.now();
-    const {bytes, outcome} = await loadTable(maker);
+    let read;
+    try {
+      read = await mayBeKept() ? await readKept(test, maker) : {bytes: null, outcome: 'none'};
+    } catch (error) {
+      read = {bytes: null, outcome: `refused: ${describe(error)}`};
+    }
+    const {bytes, outcome} = read;
     storage.readMs = performance.now() - asked;
     storage.read = outcome;
     if (bytes) {
@@ -55,21 +79,61 @@ async function storedOrMade(test, storage) {
   } catch (error) {
     return {failure: 'error', details: String(error)};
   }
-  const result = await startWorker(test, tool);
-  if (kept && result.bytes) {
-    saveTable(result.bytes, maker).then((outcome) => {
-      storage.saved = outcome;
-      if (outcome !== 'saved') console.warn('numeriPrimi.txt not kept for the next visit:', outcome);
-    });
-  }
-  return result;
+  return startWorker(test, tool, maker, (outcome) => {
+    storage.saved = outcome;
+    if (outcome !== 'saved') console.warn('numeriPrimi.txt not kept for the next visit:', outcome);
+  });
 }
 
-function startWorker(test, tool) {
+// The kept table, read and checked by loadTable in a small worker of its
+// own (table_reader.js), off the page's thread, or on the page's thread
+// where the browser refuses that worker. Resolves as loadTable does; a
+// worker that has not answered in readTimeoutMs is given up, as storage
+// refused.
+function readKept(test, maker) {
+  const parts = [`self.primeFactorsMaker = ${maker};\n`];
+  if (test && typeof test.workerInit === 'string') parts.push(`(${test.workerInit})();\n`);
+  parts.push(readerScript);
+  const url = URL.createObjectURL(new Blob(parts, {type: 'text/javascript'}));
+  let worker;
+  try {
+    worker = new Worker(url);
+  } catch {
+    URL.revokeObjectURL(url);
+    return loadTable(maker);
+  }
+  return new Promise((resolve) => {
+    const finish = (result) => {
+      clearTimeout(timer);
+      worker.onmessage = null;
+      worker.onerror = null;
+      worker.terminate();
+      URL.revokeObjectURL(url);
+      resolve(result);
+    };
+    const timer = setTimeout(() => finish({bytes: null, outcome: 'refused: no answer'}),
+                             readTimeoutMs);
+    worker.onmessage = ({data}) => finish({
+      bytes: data.table ? new Uint8Array(data.table) : null, outcome: data.outcome});
+    worker.onerror = (event) => {
+      event.preventDefault();
+      finish(loadTable(maker));
+    };
+  });
+}
+
+// Starts the worker that makes the table and, when maker is not null, then
+// keeps it, telling kept the outcome. Resolves as makeTable does, as soon as
+// the table comes: the worker is ended once it has kept the table (or
+// failed to), or when it has not told after keepTimeoutMs.
+function startWorker(test, tool, maker, kept) {
   const fault = test && typeof test.workerFault === 'string' ? test.workerFault : null;
   const timeoutMs = test && test.tableTimeoutMs > 0 ? test.tableTimeoutMs : defaultTimeoutMs;
-  const parts = [tool, '\n', workerScript];
-  if (fault) parts.unshift(`var primeFactorsWorkerFault = ${JSON.stringify(fault)};\n`);
+  const keepTimeoutMs = test && test.keepTimeoutMs > 0 ? test.keepTimeoutMs : defaultKeepTimeoutMs;
+  const options = {maker, keepDelayMs, ...(fault ? {fault} : {})};
+  const parts = [`self.primeFactorsWorkerOptions = ${JSON.stringify(options)};\n`];
+  if (test && typeof test.workerInit === 'string') parts.push(`(${test.workerInit})();\n`);
+  parts.push(tool, '\n', workerScript);
   const url = URL.createObjectURL(new Blob(parts, {type: 'text/javascript'}));
   let worker;
   try {
@@ -81,26 +145,52 @@ function startWorker(test, tool) {
   }
   return new Promise((resolve) => {
     let timer = null;
-    const finish = (result) => {
+    let keeping = false;
+    const end = () => {
       clearTimeout(timer);
       worker.onmessage = null;
       worker.onerror = null;
       worker.terminate();
       URL.revokeObjectURL(url);
+    };
+    const finish = (result) => {
+      end();
       resolve(result);
     };
     timer = setTimeout(() => finish({failure: 'timeout', details: `no table after ${timeoutMs} ms`}),
                        timeoutMs);
     worker.onmessage = ({data}) => {
-      if (data.table) finish({bytes: new Uint8Array(data.table), steps: data.steps});
-      else finish({failure: 'error', details: data.details});
+      if (keeping) {
+        // The table is the page's already: only the outcome of keeping it
+        // can come now.
+        end();
+        kept(typeof data.saved === 'string' ? data.saved : `refused: ${data.details}`);
+      } else if (data.table) {
+        const result = {bytes: new Uint8Array(data.table), steps: data.steps};
+        if (maker === null) {
+          finish(result);
+          return;
+        }
+        keeping = true;
+        clearTimeout(timer);
+        timer = setTimeout(() => {
+          end();
+          kept('refused: no answer');
+        }, keepTimeoutMs);
+        resolve(result);
+      } else {
+        finish({failure: 'error', details: data.details});
+      }
     };
     // An error in the worker's script comes as an ErrorEvent; a script that
     // could not even be loaded, as a plain event: from a Blob of the page's
     // own, only a refusal (a Content-Security-Policy's worker-src) does that.
     worker.onerror = (event) => {
       event.preventDefault();
-      if (event instanceof ErrorEvent) finish({failure: 'error', details: event.message});
+      if (keeping) {
+        end();
+        kept(`refused: ${event.message}`);
+      } else if (event instanceof ErrorEvent) finish({failure: 'error', details: event.message});
       else finish({failure: 'blocked', details: "the worker's script was not loaded"});
     };
   });
