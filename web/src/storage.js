@@ -78,11 +78,11 @@ export async function mayBeKept() {
 
 // The stored table if it is whole and made by this tool: {bytes, outcome:
 // 'stored'}; else {bytes: null, outcome}: 'none', 'damaged', 'other tool'
-// or 'refused: <why>'.
+// or 'refused: <why>'. Asked once mayBeKept has said yes: it opens the
+// database, which makes one where there is none.
 export async function loadTable(maker) {
   let database = null;
   try {
-    if (!(await mayBeKept())) return {bytes: null, outcome: 'none'};
     database = await openDatabase();
     const store = database.transaction(storeName, 'readonly').objectStore(storeName);
     const record = await answer(store.get(tableKey), 'get');

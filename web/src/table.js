@@ -94,32 +94,51 @@ function readKept(test, maker) {
   const parts = [`self.primeFactorsMaker = ${maker};\n`];
   if (test && typeof test.workerInit === 'string') parts.push(`(${test.workerInit})();\n`);
   parts.push(readerScript);
-  const url = URL.createObjectURL(new Blob(parts, {type: 'text/javascript'}));
-  let worker;
+  let reader;
   try {
-    worker = new Worker(url);
+    reader = blobWorker(parts);
   } catch {
-    URL.revokeObjectURL(url);
     return loadTable(maker);
   }
   return new Promise((resolve) => {
     const finish = (result) => {
       clearTimeout(timer);
-      worker.onmessage = null;
-      worker.onerror = null;
-      worker.terminate();
-      URL.revokeObjectURL(url);
+      reader.end();
       resolve(result);
     };
     const timer = setTimeout(() => finish({bytes: null, outcome: 'refused: no answer'}),
                              readTimeoutMs);
-    worker.onmessage = ({data}) => finish({
+    reader.worker.onmessage = ({data}) => finish({
       bytes: data.table ? new Uint8Array(data.table) : null, outcome: data.outcome});
-    worker.onerror = (event) => {
+    reader.worker.onerror = (event) => {
       event.preventDefault();
       finish(loadTable(maker));
     };
   });
+}
+
+// A worker made from parts, the text of its script, through a Blob of the
+// page's own, and end(), which stops it and frees the Blob's address.
+// Throws where the browser refuses the worker (the page's
+// Content-Security-Policy, say), the address freed.
+function blobWorker(parts) {
+  const url = URL.createObjectURL(new Blob(parts, {type: 'text/javascript'}));
+  let worker;
+  try {
+    worker = new Worker(url);
+  } catch (error) {
+    URL.revokeObjectURL(url);
+    throw error;
+  }
+  return {
+    worker,
+    end() {
+      worker.onmessage = null;
+      worker.onerror = null;
+      worker.terminate();
+      URL.revokeObjectURL(url);
+    },
+  };
 }
 
 // Starts the worker that makes the table and, when maker is not null, then
@@ -134,24 +153,19 @@ function startWorker(test, tool, maker, kept) {
   const parts = [`self.primeFactorsWorkerOptions = ${JSON.stringify(options)};\n`];
   if (test && typeof test.workerInit === 'string') parts.push(`(${test.workerInit})();\n`);
   parts.push(tool, '\n', workerScript);
-  const url = URL.createObjectURL(new Blob(parts, {type: 'text/javascript'}));
-  let worker;
+  let made;
   try {
-    worker = new Worker(url);
+    made = blobWorker(parts);
   } catch (error) {
-    // Refused by the page's Content-Security-Policy, say.
-    URL.revokeObjectURL(url);
     return Promise.resolve({failure: 'blocked', details: String(error)});
   }
+  const {worker} = made;
   return new Promise((resolve) => {
     let timer = null;
     let keeping = false;
     const end = () => {
       clearTimeout(timer);
-      worker.onmessage = null;
-      worker.onerror = null;
-      worker.terminate();
-      URL.revokeObjectURL(url);
+      made.end();
     };
     const finish = (result) => {
       end();
