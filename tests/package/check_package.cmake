@@ -244,6 +244,12 @@ if(KIND MATCHES "^(deb|rpm)$")
       fail("the menu entry has no line ${line}:\n${entry}")
     endif()
   endforeach()
+  # The manual page tells a terminal user the folder the table is in.
+  execute_process(COMMAND gzip -dc ${root}/share/man/man1/prime_factors.1.gz
+                  OUTPUT_VARIABLE page)
+  if(NOT page MATCHES "cd /usr/share/prime\\\\-factors && prime_factors")
+    fail("prime_factors(1) does not say how to start the program beside the table")
+  endif()
   file(READ ${root}/${metainfo} component)
   if(NOT component MATCHES "<release version=\"${VERSION}\" date=\"[0-9-]+\"/>")
     fail("the AppStream entry has no release ${VERSION}:\n${component}")
