@@ -15,10 +15,11 @@
 //                as a keyboard with suggestions composes a word
 //   insert       the digit inserted alone, without a key (dictation)
 //
-// Enter is a key of its own (key code 13), as phones send it. Each way and
-// gap opens the page anew, in the same profile: its first number is typed
-// as soon as the program asks, while the table is made (the first page) or
-// read from storage (the others), the rest after "Esegui di nuovo".
+// (typeAsPhone, tests/web/browser.mjs). Enter is a key of its own (key code
+// 13), as phones send it. Each way and gap opens the page anew, in the same
+// profile: its first number is typed as soon as the program asks, while the
+// table is made (the first page) or read from storage (the others), the
+// rest after "Esegui di nuovo".
 //
 //   node web_phone_keys.mjs <npm folder> <site folder> [count=200]
 //        [gaps=0,20,60,100,200] [ways=keys229,composition,insert] [chromium]
@@ -27,6 +28,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
+import {typeAsPhone} from '../tests/web/browser.mjs';
 
 const [npmFolder, site, countText = '200', gapsText = '0,20,60,100,200',
        waysText = 'keys229,composition,insert', chromium = '/usr/bin/chromium'] = process.argv.slice(2);
@@ -36,7 +38,6 @@ const url = pathToFileURL(path.resolve(site, 'index.html')).href;
 const count = Number(countText);
 const gaps = gapsText.split(',').map(Number);
 const ways = waysText.split(',');
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const timeout = 120000;
 
 // The numbers: the three the first report lost digits of, then a fixed
@@ -64,29 +65,8 @@ const browser = await puppeteer.launch({
          '--disable-background-networking', `--user-data-dir=${profile}`],
 });
 
-const key229 = (type) => ({type, key: 'Unidentified', code: '', windowsVirtualKeyCode: 229,
-                           nativeVirtualKeyCode: 229});
-
 async function typeNumber(cdp, page, way, text, gap) {
-  for (let i = 0; i < text.length; i++) {
-    if (i > 0 && gap > 0) await sleep(gap);
-    const d = text[i];
-    if (way === 'keys229') {
-      await cdp.send('Input.dispatchKeyEvent', key229('rawKeyDown'));
-      await cdp.send('Input.insertText', {text: d});
-      await cdp.send('Input.dispatchKeyEvent', key229('keyUp'));
-    } else if (way === 'composition') {
-      const so = text.slice(0, i + 1);
-      await cdp.send('Input.dispatchKeyEvent', key229('rawKeyDown'));
-      await cdp.send('Input.imeSetComposition', {text: so, selectionStart: so.length,
-                                                 selectionEnd: so.length});
-      await cdp.send('Input.dispatchKeyEvent', key229('keyUp'));
-      if (i === text.length - 1) await cdp.send('Input.insertText', {text: so});
-    } else {
-      await cdp.send('Input.insertText', {text: d});
-    }
-  }
-  if (gap > 0) await sleep(gap);
+  await typeAsPhone(cdp, way, text, gap);
   await page.keyboard.press('Enter');
 }
 

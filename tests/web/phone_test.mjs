@@ -20,7 +20,7 @@
 import fs from 'node:fs';
 import {createRequire} from 'node:module';
 import path from 'node:path';
-import {checker, openPage, openSite, parseArguments, screenText} from './browser.mjs';
+import {checker, openPage, openSite, parseArguments, screenText, typeAsPhone} from './browser.mjs';
 
 const {args} = parseArguments();
 const site = await openSite(args, 'phone_test');
@@ -40,29 +40,6 @@ const devices = [
 const numbers = ['1001', '360', '97', '123456'];
 const gaps = [0, 20, 60];
 const ways = ['keys229', 'composition', 'insert'];
-
-const key229 = (type) => ({type, key: 'Unidentified', code: '', windowsVirtualKeyCode: 229,
-                           nativeVirtualKeyCode: 229});
-async function typeWay(cdp, way, text, gap) {
-  for (let i = 0; i < text.length; i++) {
-    if (i > 0 && gap > 0) await sleep(gap);
-    if (way === 'keys229') {
-      await cdp.send('Input.dispatchKeyEvent', key229('rawKeyDown'));
-      await cdp.send('Input.insertText', {text: text[i]});
-      await cdp.send('Input.dispatchKeyEvent', key229('keyUp'));
-    } else if (way === 'composition') {
-      const so = text.slice(0, i + 1);
-      await cdp.send('Input.dispatchKeyEvent', key229('rawKeyDown'));
-      await cdp.send('Input.imeSetComposition', {text: so, selectionStart: so.length,
-                                                 selectionEnd: so.length});
-      await cdp.send('Input.dispatchKeyEvent', key229('keyUp'));
-      if (i === text.length - 1) await cdp.send('Input.insertText', {text: so});
-    } else {
-      await cdp.send('Input.insertText', {text: text[i]});
-    }
-  }
-  if (gap > 0) await sleep(gap);
-}
 
 const lastRun = () => window.primeFactorsPage.runs[window.primeFactorsPage.runs.length - 1];
 const waitFor = async (page, what, fn, ...rest) => {
@@ -147,7 +124,7 @@ async function onDevice(device, landscape) {
     for (const gap of landscape ? [0] : gaps) {
       const wrong = [];
       for (const n of landscape ? numbers.slice(0, 1) : numbers) {
-        await typeWay(cdp, way, n, gap);
+        await typeAsPhone(cdp, way, n, gap);
         await page.keyboard.press('Enter');
         await waitFor(page, `the answer for ${n}`, `document.body.dataset.state === 'ended' ||
           (${lastRun})().waits.length >= 2 && (${lastRun})().waiting`);
@@ -170,7 +147,7 @@ async function onDevice(device, landscape) {
   // button starts the next run with the focus kept.
   for (const [name, typed] of [['after the closing request', ['12', '']], ['after 12abc', ['12abc']]]) {
     for (const line of typed) {
-      await typeWay(cdp, 'keys229', line, 0);
+      await typeAsPhone(cdp, 'keys229', line, 0);
       await page.keyboard.press('Enter');
     }
     await waitForEnd(page);
@@ -182,7 +159,7 @@ async function onDevice(device, landscape) {
           `${label}: ended ${name}: the terminal and the button above the keyboard`, `  ${JSON.stringify(l)}`);
     check(l.note === 'Programma terminato.' && !l.cursorShown,
           `${label}: ended ${name}: the word beside the terminal, no cursor`, `  ${JSON.stringify(l)}`);
-    await typeWay(cdp, 'keys229', '5', 0);
+    await typeAsPhone(cdp, 'keys229', '5', 0);
     await waitFor(page, 'the word for a key after the end',
       () => /Esegui di nuovo/.test(document.getElementById('terminal-note').textContent));
     await shot(page, `typed-after-end-${step}`);
@@ -204,7 +181,7 @@ async function onDevice(device, landscape) {
 
   // A line being typed stays in view when the device is turned, with the
   // keyboard up and down.
-  await typeWay(cdp, 'insert', '4242', 0);
+  await typeAsPhone(cdp, 'insert', '4242', 0);
   for (const [name, w, h] of [['turned', height, Math.round(width * 0.6)],
                               ['turned back', width, Math.round(height * 0.6)],
                               ['keyboard down', width, height]]) {
