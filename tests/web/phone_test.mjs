@@ -141,6 +141,25 @@ async function onDevice(device, landscape) {
     }
   }
 
+  // Backspace on a phone's keyboard: a keydown with key code 229 and a
+  // deletion (deleteContentBackward) in the textarea.
+  await typeAsPhone(cdp, 'keys229', '12', 0);
+  await cdp.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', key: 'Unidentified', code: '',
+                                            windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229});
+  await page.evaluate(() => document.execCommand('delete'));
+  await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: 'Unidentified', code: '',
+                                            windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229});
+  await typeAsPhone(cdp, 'keys229', '7', 0);
+  await page.keyboard.press('Enter');
+  await waitFor(page, 'the answer for 17', `(${lastRun})().waits.length >= 2 && (${lastRun})().waiting`);
+  const erased = /I fattori primi di (\d+) sono/.exec(await outputOf(page));
+  check(erased && erased[1] === '17', `${label}: 12, Backspace, 7 as a phone sends them: 17`,
+        `  ${erased && erased[1]}`);
+  await page.keyboard.press('Enter');
+  await waitForEnd(page);
+  await tap(page, '#again');
+  await waitForPrompt(page, ++runs);
+
   // The end of a run, after the closing request (Enter) and at once after
   // "12abc", with the keyboard up: the word and the button in view, the
   // cursor gone; a key then gets the word with the way on; a tap on the
@@ -162,21 +181,27 @@ async function onDevice(device, landscape) {
     await typeAsPhone(cdp, 'keys229', '5', 0);
     await waitFor(page, 'the word for a key after the end',
       () => /Esegui di nuovo/.test(document.getElementById('terminal-note').textContent));
+    await sleep(300);
     await shot(page, `typed-after-end-${step}`);
-    check(await page.evaluate(() => document.body.dataset.state) === 'ended',
-          `${label}: ended ${name}: a key after the end starts nothing`);
+    l = await layout(page);
+    check(await page.evaluate(() => document.body.dataset.state) === 'ended' && inView(l.again, l),
+          `${label}: ended ${name}: a key after the end starts nothing, the button still in view`,
+          `  ${JSON.stringify(l)}`);
     if (name === 'after 12abc') {
       const axeEnd = await axeViolations(page);
       check(axeEnd.length === 0, `${label}: axe-core at the end of a run`, axeEnd.join('\n'));
     }
+    // A double tap starts one run.
     await tap(page, '#again');
+    if (name === 'after 12abc') await tap(page, '#again');
     await waitForPrompt(page, ++runs);
     await page.waitForFunction(() => document.querySelector('#terminal .xterm-cursor') !== null,
                                {timeout: 10000, polling: 50}).catch(() => {});
     l = await layout(page);
-    check(l.focused && l.note === '' && l.cursorShown,
-          `${label}: ended ${name}: a tap on the button starts the next run, the focus kept`,
-          `  ${JSON.stringify(l)}`);
+    const count = await page.evaluate(() => window.primeFactorsPage.runCount);
+    check(l.focused && l.note === '' && l.cursorShown && count === runs,
+          `${label}: ended ${name}: a ${name === 'after 12abc' ? 'double tap' : 'tap'} on the button ` +
+          'starts one run, the focus kept', `  ${count} runs, ${JSON.stringify(l)}`);
   }
 
   // A line being typed stays in view when the device is turned, with the

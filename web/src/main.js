@@ -126,7 +126,12 @@ const table = window.primeFactorsTable.promise.then((result) => {
 // terminal, never reaches the button. Reaching the button with Tab and
 // pressing Enter or Space there is the deliberate way by keyboard.
 let running = false;
+// The button stays where it is while its word changes beside it, and a tap
+// just beside it takes the focus from the terminal no more than the button
+// does (the bar's mousedown is cancelled too), so that a phone's keyboard
+// stays up.
 again.addEventListener('mousedown', (event) => event.preventDefault());
+bar.addEventListener('mousedown', (event) => event.preventDefault());
 again.addEventListener('click', () => {
   if (!running) run();
 });
@@ -143,7 +148,9 @@ function showButton(enabled) {
 const endWord = 'Programma terminato.';
 const endAgain = 'Programma terminato: premi «Esegui di nuovo» per scrivere un altro N.';
 box.addEventListener('ignoredinput', () => {
-  if (document.body.dataset.state === 'ended') note.textContent = endAgain;
+  if (document.body.dataset.state !== 'ended' || note.textContent === endAgain) return;
+  note.textContent = endAgain;
+  keepInView();
 });
 
 // What is typed and answered stays in view. A phone's keyboard covers the

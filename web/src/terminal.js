@@ -509,7 +509,11 @@ export async function createTerminal(element, nextTask = async () => {}) {
   term.attachCustomKeyEventHandler((event) =>
     !(event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey));
 
-  textarea.setAttribute('inputmode', 'numeric');
+  // The keyboard for numbers, with its Enter key shown as "go"; nothing is
+  // filtered, so the closing request still takes any character. An
+  // iPhone's number pad has no Enter key at all: there the keyboard is the
+  // usual one.
+  if (!/iPhone|iPod/.test(navigator.userAgent)) textarea.setAttribute('inputmode', 'numeric');
   textarea.setAttribute('enterkeyhint', 'go');
   if (document.getElementById('terminal-help')) textarea.setAttribute('aria-describedby', 'terminal-help');
 
