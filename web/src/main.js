@@ -6,13 +6,12 @@
 // time the table took and the records of the last runs (program.js);
 // window.primeFactorsTerminal is the terminal, whose screen the test reads.
 //
-// window.primeFactorsTest, which only a test sets before the page loads, may
-// ask for faults (table.js, program.js), for the table's SHA-256 (tableHash)
-// and for a WeakRef to each run's module (modules, an array). Without it the
-// page does none of this.
+// What a test may ask for (faults, the table's SHA-256, a WeakRef to each
+// run's module) is read in test_hooks.js.
 import {createOutputLog} from './output_log.js';
 import {runProgram} from './program.js';
 import {diagnose, programFailureText, tableFailureText} from './failure.js';
+import {hooks} from './test_hooks.js';
 
 const status = document.getElementById('status');
 const again = document.getElementById('again');
@@ -20,7 +19,6 @@ const box = document.getElementById('terminal');
 const bar = document.getElementById('terminal-bar');
 const note = document.getElementById('terminal-note');
 const log = createOutputLog(document.getElementById('output-log'));
-const test = window.primeFactorsTest || null;
 
 // The terminal is set up once the first run has begun to make its module,
 // so that the browser compiles the program meanwhile, in tasks of its own,
@@ -105,7 +103,7 @@ const table = window.primeFactorsTable.promise.then((result) => {
   record.tableMs = performance.now();  // since the navigation to the page started
   record.tableSteps = result.steps;
   if (result.bytes) {
-    if (test && test.tableHash) {
+    if (hooks.tableHash) {
       crypto.subtle.digest('SHA-256', result.bytes).then((digest) => {
         record.tableSha256 = Array.from(new Uint8Array(digest),
           (b) => b.toString(16).padStart(2, '0')).join('');
@@ -211,11 +209,9 @@ async function run() {
   else makeTerminal();
   accept(true);
   let stage = 'start';
-  const onModule = test && Array.isArray(test.modules)
-    ? (module) => test.modules.push(new WeakRef(module)) : null;
   const program = runProgram({terminal: streams, table, record: runRecord, onModule: (module) => {
     stage = 'run';
-    if (onModule) onModule(module);
+    if (hooks.modules) hooks.modules.push(new WeakRef(module));
   }}).then((exitStatus) => ({exitStatus}), (error) => ({error, stage}));
   const bytes = await table;
   if (bytes) {
