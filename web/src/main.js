@@ -11,12 +11,14 @@
 // and for a WeakRef to each run's module (modules, an array). Without it the
 // page does none of this.
 import {createOutputLog} from './output_log.js';
+import {createResultsPanel} from './results_panel.js';
 import {runProgram} from './program.js';
 import {diagnose, programFailureText, tableFailureText} from './failure.js';
 
 const status = document.getElementById('status');
 const again = document.getElementById('again');
 const log = createOutputLog(document.getElementById('output-log'));
+const results = createResultsPanel(document.getElementById('results'));
 const test = window.primeFactorsTest || null;
 
 // The terminal is set up once the first run has begun to make its module,
@@ -27,7 +29,8 @@ const test = window.primeFactorsTest || null;
 // (terminal.js). Output written before the terminal is made waits for it,
 // and so does the first read of a line. The program's standard streams go
 // to the terminal and to the log (output_log.js), which is what a screen
-// reader reads.
+// reader reads; standard output goes to the results panel too
+// (results_panel.js).
 let terminal = null;  // once made
 let terminalMade = null;  // the promise of it, once asked for
 let accepting = true;  // whether the terminal takes input, once made
@@ -67,6 +70,7 @@ function accept(on) {
 const streams = {
   write(bytes) {
     log.write(bytes);
+    results.write(bytes);
     if (terminal) {
       terminal.write(bytes);
     } else {
