@@ -2,7 +2,8 @@
 // webkit), driven as a person drives it, at 1024 px from the file and at
 // 360 px from a static server on 127.0.0.1: 360 typed, then the worst case,
 // then an N out of range, then 1001, each in a run of its own ("Esegui di
-// nuovo"); after each, what the panel shows, says and folds. Then the copy
+// nuovo"); after each, what the panel shows, says and folds (and, for 360,
+// that the panel has it as soon as the log has the answer). Then the copy
 // button (what reaches the clipboard, or the text selected where the
 // clipboard refuses it), the clear button, and, in a page whose table could
 // not be made, an answer that leaves the panel as it was. No console error,
@@ -12,17 +13,14 @@
 //
 //   node panel_test.mjs --engine <name> --npm <folder> --zip <web .zip> ...
 //        (the options of page_test.mjs)
-import fs from 'node:fs';
-import {createRequire} from 'node:module';
 import path from 'node:path';
-import {checker, openEngine, openSite, parseArguments} from './browser.mjs';
+import {axeChecker, checker, openEngine, openSite, parseArguments} from './browser.mjs';
 
 const {args} = parseArguments();
 const engineName = args.engine || 'chromium';
 const site = await openSite(args, `panel_test-${engineName}`);
 const {check, finish} = checker(`results panel in ${engineName}`);
-const axeSource = fs.readFileSync(
-  createRequire(path.join(args.npm, 'package.json')).resolve('axe-core/axe.min.js'), 'utf8');
+const axeViolations = axeChecker(args.npm);
 
 // Before the page's scripts: every text given to the clipboard is kept in
 // window.copied; with refuse, the clipboard refuses it, as a browser does
@@ -74,15 +72,6 @@ function panelState() {
   };
 }
 
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
-    await page.evaluate(new Function(`${axeSource}\n;`));
-  }
-  return page.evaluate(() => window.axe.run(document, {resultTypes: ['violations'], preload: false})
-    .then(({violations}) => violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ` +
-      v.nodes.map((node) => node.target.join(' ')).join(', '))));
-}
-
 const runRecord = (r) => `window.primeFactorsPage.runs.find((x) => x.number === ${r})`;
 // Run r: its N typed at the prompt, then the closing answer; returns once
 // the program has ended.
@@ -120,7 +109,24 @@ async function visit(engine, label, url, width) {
   check(state.results.length === 0 && state.empty && !state.clear,
         `${label}: the panel waits for an answer, its clear button hidden`, `  ${JSON.stringify(state)}`);
 
+  // The panel is written in the task that gives the log the answer: when
+  // the log's observer is called, the result is there.
+  await page.evaluate(() => {
+    window.panelAtLog = [];
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node.textContent.startsWith('I fattori primi di')) {
+            window.panelAtLog.push(document.querySelectorAll('#results-list > article').length);
+          }
+        }
+      }
+    }).observe(document.getElementById('output-log'), {childList: true});
+  });
   state = await runOnce(page, 0, '360');
+  const atLog = await page.evaluate(() => window.panelAtLog);
+  check(same(atLog, [1]), `${label}: the panel has 360 as soon as the log has its answer`,
+        `  results at each answer in the log: ${JSON.stringify(atLog)}`);
   const [first] = state.results;
   check(state.results.length === 1 && first.line === '360 = 2^3 · 3^2 · 5' &&
         first.spoken === '360 uguale 2 alla terza per 3 alla seconda per 5' &&
