@@ -69,6 +69,7 @@ export function createResultsPanel(panel) {
     box.hidden = false;
     box.focus();
     box.select();
+    box.scrollTop = 0;  // selecting scrolls to the end; the power line is first
     say('Il testo del risultato è selezionato: copialo con Ctrl+C o con il menu.');
   }
 
@@ -91,7 +92,7 @@ export function createResultsPanel(panel) {
     box.readOnly = true;
     box.hidden = true;
     box.value = result.text;
-    box.rows = Math.min(result.text.split('\n').length, 8);
+    box.rows = Math.min(result.text.split('\n').length, 12);
     box.setAttribute('aria-label', `Testo del risultato di ${result.n}`);
     button.addEventListener('click', () => copy(result, box));
     article.append(button, box);
