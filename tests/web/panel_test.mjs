@@ -3,7 +3,8 @@
 // 360 px from a static server on 127.0.0.1: 360 typed, then the worst case,
 // then an N out of range, then 1001, each in a run of its own ("Esegui di
 // nuovo"); after each, what the panel shows, says and folds (and, for 360,
-// that the panel has it as soon as the log has the answer). Then the copy
+// that the panel has it as soon as the log has the answer), and the Tab
+// order through the history. Then the copy
 // button (what reaches the clipboard, or the text selected where the
 // clipboard refuses it), the clear button, and, in a page whose table could
 // not be made, an answer that leaves the panel as it was. No console error,
@@ -164,6 +165,22 @@ async function visit(engine, label, url, width) {
   check(state.results.every((r) => r.fits) && state.pageWidth <= state.windowWidth,
         `${label}: the history fits the window`, `  page ${state.pageWidth} px, window ${state.windowWidth} px`);
   await shot('history');
+  // Tab from "Esegui di nuovo" goes through the panel in its reading order.
+  await page.evaluate(() => document.getElementById('again').focus());
+  const reached = [];
+  for (let k = 0; k < 7; k++) {
+    await page.press('Tab');
+    reached.push(await page.evaluate(() => {
+      const element = document.activeElement;
+      const article = element.closest('article');
+      const n = article ? /^\d+/.exec(article.querySelector('h3').textContent)[0] : '';
+      return `${element.tagName.toLowerCase()} ${element.id || n}`;
+    }));
+  }
+  check(same(reached, ['summary 1001', 'button 1001', `summary ${worst}`, `button ${worst}`,
+                       'summary 360', 'button 360', 'button results-clear']),
+        `${label}: Tab reaches each result's column and copy button, then the clear button`,
+        `  ${JSON.stringify(reached)}`);
   const axe = await axeViolations(page);
   check(axe.length === 0, `${label}: axe-core with the history`, axe.join('\n'));
 
