@@ -4,13 +4,13 @@
 // then an N out of range, then 1001, each in a run of its own ("Esegui di
 // nuovo"); after each, what the panel shows, says and folds (and, for 360,
 // that the panel has it as soon as the log has the answer), and the Tab
-// order through the history. Then the copy
-// button (what reaches the clipboard, or the text selected where the
-// clipboard refuses it), the clear button, and, in a page whose table could
-// not be made, an answer that leaves the panel as it was. No console error,
-// axe-core finds nothing with the panel full, nothing is cut off and the
-// page is never wider than its window. Screenshots of the panel after 360,
-// after the worst case and with the history are kept in the output folder.
+// order through the history. Then the copy button (what reaches the
+// clipboard, or the text selected where the clipboard refuses it), the
+// clear button, N = 1, and, in a page whose table could not be made, an
+// answer that leaves the panel as it was. No console error, axe-core finds
+// nothing with the panel full, nothing is cut off and the page is never
+// wider than its window. Screenshots of the panel after 360, after the
+// worst case and with the history are kept in the output folder.
 //
 //   node panel_test.mjs --engine <name> --npm <folder> --zip <web .zip> ...
 //        (the options of page_test.mjs)
@@ -228,6 +228,12 @@ async function refused(engine) {
         got.selected === '360 = 2^3 · 3^2 · 5\n\n360 | 2\n180 | 2\n 90 | 2\n 45 | 3\n 15 | 3\n  5 | 5\n  1 |',
         `${label}: the text shown and selected`, `  ${JSON.stringify(got)}`);
   await page.screenshot(path.join(args.out, `panel-${engineName}-${label}.png`));
+  // 1 is said in words, with no column.
+  const state = await runOnce(page, 1, '1');
+  check(same(state.results.map((r) => [r.line, r.open, r.rows.length]),
+             [['1 non ha fattori primi.', null, 0], ['360 = 2^3 · 3^2 · 5', false, 7]]) &&
+        state.said === '1 non ha fattori primi.',
+        '1: no prime factors, said in words', `  ${JSON.stringify(state)}`);
   const {errors} = await page.problems();
   check(errors.length === 0, `${label}: no console error`, errors.join('\n'));
   await page.close();
