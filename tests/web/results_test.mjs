@@ -34,6 +34,10 @@ const intro = 'Questo programma scompone un numero N nei suoi fattori primi. \n\
 const closing = 'Inserire un carattere e premere invio per terminare... ';
 const answered = (n, factors) => `${intro}I fattori primi di ${n} sono: ${factors}\n\n${closing}`;
 
+// The column of p^k, 15 digits wide: p^k | p down to 1 |.
+const powerColumn = (p, k) => Array.from({length: k + 1}, (_, i) =>
+  `${String(BigInt(p) ** BigInt(k - i)).padStart(15)} |${i < k ? ` ${p}` : ''}`).join('\n');
+
 // N, the factors as the program writes them, and what the panel makes of
 // them: the power line (or the sentence), its spoken form, and the copied text.
 const cases = [
@@ -50,13 +54,9 @@ const cases = [
   ['1001', '7  11  13', '1001 = 7 · 11 · 13', '1001 uguale 7 per 11 per 13',
    '1001 = 7 · 11 · 13\n\n1001 | 7\n 143 | 11\n  13 | 13\n   1 |'],
   ['562949953421312', '2  '.repeat(49), '562949953421312 = 2^49',
-   "562949953421312 uguale 2 alla quarantanovesima",
-   '562949953421312 = 2^49\n\n' + Array.from({length: 50}, (_, k) =>
-     `${String(2n ** BigInt(49 - k)).padStart(15)} |${k < 49 ? ' 2' : ''}`).join('\n')],
+   '562949953421312 uguale 2 alla quarantanovesima', '562949953421312 = 2^49\n\n' + powerColumn(2, 49)],
   ['617673396283947', '3  '.repeat(31), '617673396283947 = 3^31',
-   '617673396283947 uguale 3 alla trentunesima',
-   '617673396283947 = 3^31\n\n' + Array.from({length: 32}, (_, k) =>
-     `${String(3n ** BigInt(31 - k)).padStart(15)} |${k < 31 ? ' 3' : ''}`).join('\n')],
+   '617673396283947 uguale 3 alla trentunesima', '617673396283947 = 3^31\n\n' + powerColumn(3, 31)],
   ['999997811598563', '31622741  31622743', '999997811598563 = 31622741 · 31622743',
    '999997811598563 uguale 31622741 per 31622743',
    '999997811598563 = 31622741 · 31622743\n\n999997811598563 | 31622741\n       31622743 | 31622743\n' +
