@@ -9,6 +9,7 @@
 // What a test may ask for (faults, the table's SHA-256, a WeakRef to each
 // run's module) is read in test_hooks.js.
 import {createOutputLog} from './output_log.js';
+import {createResultsPanel} from './results_panel.js';
 import {runProgram} from './program.js';
 import {diagnose, programFailureText, tableFailureText} from './failure.js';
 import {hooks} from './test_hooks.js';
@@ -19,6 +20,7 @@ const box = document.getElementById('terminal');
 const bar = document.getElementById('terminal-bar');
 const note = document.getElementById('terminal-note');
 const log = createOutputLog(document.getElementById('output-log'));
+const results = createResultsPanel(document.getElementById('results'));
 
 // The terminal is set up once the first run has begun to make its module,
 // so that the browser compiles the program meanwhile, in tasks of its own,
@@ -28,7 +30,8 @@ const log = createOutputLog(document.getElementById('output-log'));
 // (terminal.js). Output written before the terminal is made waits for it,
 // and so does the first read of a line. The program's standard streams go
 // to the terminal and to the log (output_log.js), which is what a screen
-// reader reads.
+// reader reads; standard output goes to the results panel too
+// (results_panel.js).
 let terminal = null;  // once made
 let terminalMade = null;  // the promise of it, once asked for
 let accepting = true;  // whether the terminal takes input, once made
@@ -68,6 +71,7 @@ function accept(on) {
 const streams = {
   write(bytes) {
     log.write(bytes);
+    results.write(bytes);
     if (terminal) {
       terminal.write(bytes);
     } else {
