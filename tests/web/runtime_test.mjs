@@ -133,18 +133,24 @@ const failures = [
    program: 'fault', recovers: true},
 ];
 
+// Types 12⏎ and x⏎ at the prompts of the page's run number run, and gives
+// the page's state once the run ended.
+async function dialogueOf12(page, run) {
+  await waitForPrompt(page, run);
+  await page.keyboard.type('12');
+  await page.keyboard.press('Enter');
+  await waitForPrompt(page, run, 2);
+  await page.keyboard.type('x');
+  await page.keyboard.press('Enter');
+  await waitForEnd(page);
+  return pageState(page);
+}
+
 // The next run, from the button, once a run failed: 12⏎x⏎ answered as the
 // reference program answers, in the visit's second module.
 async function nextRunWorks(row, page) {
   await page.click('#again');
-  await waitForPrompt(page, 2);
-  await page.keyboard.type('12');
-  await page.keyboard.press('Enter');
-  await waitForPrompt(page, 2, 2);
-  await page.keyboard.type('x');
-  await page.keyboard.press('Enter');
-  await waitForEnd(page);
-  const s = await pageState(page);
+  const s = await dialogueOf12(page, 2);
   const want = referenceOutput('12\nx\n');
   check(Buffer.from(s.output).equals(want) && s.failure === '' && s.module === 1,
         `${row.name}: the next run works, in a new module`,
@@ -179,14 +185,7 @@ async function failure(row) {
       check(s.status === tableFailureText[row.table] && s.failure === row.table,
             `${row.name}: the status line says so`, `  ${s.failure}: ${s.status}`);
       // The program runs without the table, and says so itself.
-      await waitForPrompt(page, 1);
-      await page.keyboard.type('12');
-      await page.keyboard.press('Enter');
-      await waitForPrompt(page, 1, 2);
-      await page.keyboard.type('x');
-      await page.keyboard.press('Enter');
-      await waitForEnd(page);
-      const {output} = await pageState(page);
+      const {output} = await dialogueOf12(page, 1);
       const want = referenceOutput('12\nx\n', withoutTable);
       check(Buffer.from(output).equals(want), `${row.name}: the program runs without the table`,
             `  want ${outputText(want)}\n  got  ${outputText(output)}`);
