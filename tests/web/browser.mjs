@@ -167,23 +167,6 @@ export function browserMemoryMb(browser) {
   return kb / 1024;
 }
 
-// browserMemoryMb once it has settled after garbage collection in page
-// (Chromium with --expose-gc): a collected WebAssembly memory is unmapped
-// a little later, on another thread, so it is read again, a collection
-// before each reading, until two readings 200 ms apart differ by less than
-// 2 MB (at most a minute).
-export async function settledMemoryMb(page, browser) {
-  let last = Infinity;
-  for (let tries = 0; tries < 300; tries++) {
-    await page.evaluate(() => window.gc());
-    const now = browserMemoryMb(browser);
-    if (Math.abs(now - last) < 2) return now;
-    last = now;
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-  return last;
-}
-
 // Pastes text into the focused element, as a person pastes from the
 // clipboard: the terminal takes it whole, line ends and all, at once.
 // Firefox's ClipboardEvent keeps a DataTransfer of its own, empty, in place

@@ -77,7 +77,7 @@ const buildsRun = (page) => page.evaluate(() => ({
   build: window.primeFactorsTable.storage.build,
   plainFiles: [
     ['make_prime_table_nosimd.js', typeof window.primeFactorsToolNoSimd],
-    ['prime_factors_nosimd.js', typeof window.prime_factors_program_nosimd],
+    ['prime_factors_nosimd.js', typeof window.primeFactorsProgramNoSimd],
   ].filter(([, type]) => type !== 'undefined').map(([name]) => name),
 }));
 

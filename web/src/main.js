@@ -1,13 +1,14 @@
 // The page: makes the table once, then runs the program on the terminal, and
-// again in a fresh module whenever the user asks, with the same table. The
+// again whenever the user asks, in the same module with the same table
+// (program.js). The
 // state of the page is in <body data-state>, for the browser test: table,
 // running, ended; and <body data-failure>, the kind of the last failure
 // (failure.js), empty when there is none. window.primeFactorsPage holds the
 // time the table took and the records of the last runs (program.js);
 // window.primeFactorsTerminal is the terminal, whose screen the test reads.
 //
-// What a test may ask for (faults, the table's SHA-256, a WeakRef to each
-// run's module) is read in test_hooks.js.
+// What a test may ask for (faults, the table's SHA-256) is read in
+// test_hooks.js.
 import {createOutputLog} from './output_log.js';
 import {createResultsPanel} from './results_panel.js';
 import {runProgram} from './program.js';
@@ -213,9 +214,8 @@ async function run() {
   else makeTerminal();
   accept(true);
   let stage = 'start';
-  const program = runProgram({terminal: streams, table, record: runRecord, onModule: (module) => {
+  const program = runProgram({terminal: streams, table, record: runRecord, onStart: () => {
     stage = 'run';
-    if (hooks.modules) hooks.modules.push(new WeakRef(module));
   }}).then((exitStatus) => ({exitStatus}), (error) => ({error, stage}));
   const bytes = await table;
   if (bytes) {
