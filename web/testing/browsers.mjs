@@ -63,6 +63,7 @@ export function terminalText() {
   }
   return lines.join('\n');
 }
+
 // Pastes text into the focused element, as a person pastes from the
 // clipboard: the terminal takes it whole, line ends and all, at once.
 // Firefox's ClipboardEvent keeps a DataTransfer of its own, empty, in place
@@ -76,13 +77,14 @@ export function pasteInPage(text) {
   }
   document.activeElement.dispatchEvent(event);
 }
-// Before the page's scripts run, each engine installs recordErrors, which
-// keeps in the page what went wrong even where the driver cannot read the
-// console (classic WebDriver): uncaught errors and rejections, elements that
-// failed to load and every securitypolicyviolation event.
+
 // A wait's bound: generous, as the machine may be loaded.
 export const waitMs = 120000;
 
+// Run by each engine before the page's scripts: keeps in the page what went
+// wrong even where the driver cannot read the console (classic WebDriver):
+// uncaught errors and rejections, elements that failed to load and every
+// securitypolicyviolation event; with watchConsole, console errors too.
 export function recordErrors(watchConsole) {
   const record = [];
   window.pageTestErrors = record;
@@ -123,10 +125,11 @@ export function loadedElsewhere() {
 // (xvfb-run), through selenium-webdriver: startWebKit(programs, folder),
 // programs as programsOf gives them (and npm, the folder of the page's npm
 // packages), folder the site's, where the copies below are written. It
-// gives the interface of openEngine (tests/web/browser.mjs). Classic WebDriver runs no script
-// before a page's own and reads no console, so the page is opened from a
-// copy of its index.html, beside it, whose first element is a script of the
-// test's: recordErrors (console.error included), then test and init.
+// gives the interface of openEngine (tests/web/browser.mjs). Classic
+// WebDriver runs no script before a page's own and reads no console, so the
+// page is opened from a copy of its index.html, beside it, whose first
+// element is a script of the test's: recordErrors (console.error included),
+// then test and init.
 // Requests elsewhere cannot be refused here; the page's policy refuses them
 // (a violation, recorded), and the resource timing lists any that was made.
 export async function startWebKit(programs, folder) {
