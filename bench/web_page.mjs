@@ -155,13 +155,21 @@ export async function visitFigures({build, engine, n, pause, reference}) {
     : startPuppeteer(engine, programs, npm, profile));
   try {
     const page = await browser.open(url);
-    const record = (r, expression) => page.evaluate(
-      new Function('r', `const x = window.primeFactorsPage.runs.find((y) => y.number === r);
-                         return ${expression};`), r);
-    const waitFor = (r, expression) => page.waitFor(
-      new Function('r', `const x = window.primeFactorsPage &&
-                           window.primeFactorsPage.runs.find((y) => y.number === r);
-                         return x !== undefined && (${expression});`), r);
+    // The page's record of run r (window.primeFactorsPage.runs): its
+    // times.
+    const record = (r) => page.evaluate((number) => {
+      const x = window.primeFactorsPage.runs.find((y) => y.number === number);
+      return {promptMs: x.promptMs, waitTimes: x.waitTimes || null, timings: x.timings};
+    }, r);
+    // Until run r has read reads lines, timed timings of them, and, if
+    // waiting, waits for the next.
+    const waitFor = (r, {reads = 1, timings = 0, waiting = true}) => page.waitFor(
+      (number, n, t, w) => {
+        const x = window.primeFactorsPage &&
+          window.primeFactorsPage.runs.find((y) => y.number === number);
+        return x !== undefined && x.waits.length >= n && x.timings.length >= t &&
+          (!w || x.waiting);
+      }, r, reads, timings, waiting);
     const endRun = async () => {
       await page.type('x');
       await page.press('Enter');
@@ -169,13 +177,14 @@ export async function visitFigures({build, engine, n, pause, reference}) {
     };
 
     // Run 0: N = 2 at once, at the first prompt.
-    await waitFor(0, 'x.waiting');
+    await waitFor(0, {});
     await page.type('2');
     await page.press('Enter');
-    await waitFor(0, 'x.waits.length > 1');
+    await waitFor(0, {reads: 2, waiting: false});
     const polled = await page.evaluate(() => performance.now());
-    figures.answer_2 = (await record(0, 'x.waitTimes && x.waitTimes[1]')) ?? polled;
-    const prompt = await record(0, 'x.promptMs');
+    const first = await record(0);
+    figures.answer_2 = (first.waitTimes && first.waitTimes[1]) ?? polled;
+    const prompt = first.promptMs;
     figures.prompt = prompt;
     const shown = await page.evaluate(() => window.benchSeen.shown);
     figures.prompt_shown = shown;
@@ -184,7 +193,7 @@ export async function visitFigures({build, engine, n, pause, reference}) {
     // Runs 1 and 2: N at once and after a pause.
     for (const [r, kind, wait] of [[1, 'at_once', 0], [2, 'after_pause', Number(pause)]]) {
       await page.click('#again');
-      await waitFor(r, 'x.waiting');
+      await waitFor(r, {});
       await sleep(wait);
       const typing = await page.evaluate(() => performance.now());
       for (const digit of n) {
@@ -194,8 +203,8 @@ export async function visitFigures({build, engine, n, pause, reference}) {
       const typed = await page.evaluate(() => performance.now());
       const heardBefore = await page.evaluate(() => window.benchSeen.heard.length);
       await page.press('Enter');
-      await waitFor(r, 'x.timings.length > 0 && x.waiting');
-      figures[kind] = await record(r, 'x.timings[0]');
+      await waitFor(r, {timings: 1});
+      figures[kind] = (await record(r)).timings[0];
       if (kind === 'at_once') {
         await page.waitFor((k) => window.benchSeen.heard.length > k, heardBefore);
         figures.heard = await page.evaluate(() => {
