@@ -25,6 +25,7 @@ import {launchChromium, launchFirefox, pasteInPage, puppeteerOf, recordErrors, s
 import {staticServer} from '../../web/testing/server.mjs';
 
 export {referenceProgram} from '../../web/testing/reference.mjs';
+export {typeAsPhone} from '../../web/testing/browsers.mjs';
 export {staticServer};
 
 // The options before "--" (each a path, but --engine's name), and the

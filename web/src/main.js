@@ -16,6 +16,9 @@ import {diagnose, programFailureText, tableFailureText} from './failure.js';
 
 const status = document.getElementById('status');
 const again = document.getElementById('again');
+const box = document.getElementById('terminal');
+const bar = document.getElementById('terminal-bar');
+const note = document.getElementById('terminal-note');
 const log = createOutputLog(document.getElementById('output-log'));
 const test = window.primeFactorsTest || null;
 
@@ -123,7 +126,12 @@ const table = window.primeFactorsTable.promise.then((result) => {
 // terminal, never reaches the button. Reaching the button with Tab and
 // pressing Enter or Space there is the deliberate way by keyboard.
 let running = false;
+// The button stays where it is while its word changes beside it, and a tap
+// just beside it takes the focus from the terminal no more than the button
+// does (the bar's mousedown is cancelled too), so that a phone's keyboard
+// stays up.
 again.addEventListener('mousedown', (event) => event.preventDefault());
+bar.addEventListener('mousedown', (event) => event.preventDefault());
 again.addEventListener('click', () => {
   if (!running) run();
 });
@@ -133,6 +141,62 @@ function showButton(enabled) {
   again.style.opacity = enabled ? '' : '0.5';
 }
 
+// The end of a run is said beside the terminal, where the eye is, with the
+// button that starts the next; what is typed after it gets the same word,
+// with the way to go on (a text of its own, so that a screen reader reads
+// it again).
+const endWord = 'Programma terminato.';
+const endAgain = 'Programma terminato: premi «Esegui di nuovo» per scrivere un altro N.';
+box.addEventListener('ignoredinput', () => {
+  if (document.body.dataset.state !== 'ended' || note.textContent === endAgain) return;
+  note.textContent = endAgain;
+  keepInView();
+});
+
+// What is typed and answered stays in view. A phone's keyboard covers the
+// bottom of the screen: the visual viewport is then shorter than the page.
+// The terminal is kept no taller than what shows above the keyboard, less
+// its bar (the word and the button), and when the terminal or its bar is
+// not all in view (the keyboard opened, the screen turned, the window
+// resized, the run ended), the page scrolls so that the terminal's top is
+// at the top of what shows: its input line and last answer are at its
+// bottom, the button under it. When the page opens, it is only sized.
+const view = window.visualViewport || null;
+let viewAsked = false;
+let scrollAsked = false;
+function keepInView(scroll = true) {
+  scrollAsked = scrollAsked || scroll;
+  if (viewAsked) return;
+  viewAsked = true;
+  requestAnimationFrame(() => {
+    viewAsked = false;
+    if (!scrollAsked) {
+      fitBox();
+      return;
+    }
+    scrollAsked = false;
+    const {height, top} = fitBox();
+    const shown = box.getBoundingClientRect();
+    if (shown.top < top || bar.getBoundingClientRect().bottom > top + height) {
+      window.scrollBy(0, shown.top - top - 4);
+    }
+  });
+}
+// The terminal's height at most what shows less its bar; returns what shows.
+function fitBox() {
+  const height = view ? view.height : window.innerHeight;
+  const top = view ? view.offsetTop : 0;
+  const style = getComputedStyle(box);
+  const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+  const room = Math.max(96, Math.floor(height - bar.offsetHeight - padding - 12));
+  if (box.style.maxHeight !== `${room}px`) box.style.maxHeight = `${room}px`;
+  return {height, top};
+}
+if (view) view.addEventListener('resize', () => keepInView());
+window.addEventListener('resize', () => keepInView());
+window.addEventListener('orientationchange', () => keepInView());
+keepInView(false);
+
 async function run() {
   running = true;
   const runRecord = {output: [], outputLength: 0, waits: [], waitTimes: [], timings: [], waiting: false,
@@ -141,6 +205,7 @@ async function run() {
   record.runs.push(runRecord);
   if (record.runs.length > keptRuns) record.runs.shift();
   if (!again.hidden) showButton(false);
+  note.textContent = '';
   log.clear();
   if (terminal) terminal.reset();
   else makeTerminal();
@@ -175,6 +240,8 @@ async function run() {
   }
   running = false;
   showButton(true);
+  note.textContent = endWord;
+  keepInView();
 }
 
 run();
