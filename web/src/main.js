@@ -6,13 +6,13 @@
 // time the table took and the records of the last runs (program.js);
 // window.primeFactorsTerminal is the terminal, whose screen the test reads.
 //
-// window.primeFactorsTest, which only a test sets before the page loads, may
-// ask for faults (table.js, program.js), for the table's SHA-256 (tableHash)
-// and for a WeakRef to each run's module (modules, an array). Without it the
-// page does none of this.
+// What a test may ask for (faults, the table's SHA-256, a WeakRef to each
+// run's module) is read in test_hooks.js.
 import {createOutputLog} from './output_log.js';
+import {createResultsPanel} from './results_panel.js';
 import {runProgram} from './program.js';
 import {diagnose, programFailureText, tableFailureText} from './failure.js';
+import {hooks} from './test_hooks.js';
 
 const status = document.getElementById('status');
 const again = document.getElementById('again');
@@ -20,7 +20,7 @@ const box = document.getElementById('terminal');
 const bar = document.getElementById('terminal-bar');
 const note = document.getElementById('terminal-note');
 const log = createOutputLog(document.getElementById('output-log'));
-const test = window.primeFactorsTest || null;
+const results = createResultsPanel(document.getElementById('results'));
 
 // The terminal is set up once the first run has begun to make its module,
 // so that the browser compiles the program meanwhile, in tasks of its own,
@@ -30,7 +30,8 @@ const test = window.primeFactorsTest || null;
 // (terminal.js). Output written before the terminal is made waits for it,
 // and so does the first read of a line. The program's standard streams go
 // to the terminal and to the log (output_log.js), which is what a screen
-// reader reads.
+// reader reads; standard output goes to the results panel too
+// (results_panel.js).
 let terminal = null;  // once made
 let terminalMade = null;  // the promise of it, once asked for
 let accepting = true;  // whether the terminal takes input, once made
@@ -70,6 +71,7 @@ function accept(on) {
 const streams = {
   write(bytes) {
     log.write(bytes);
+    results.write(bytes);
     if (terminal) {
       terminal.write(bytes);
     } else {
@@ -105,7 +107,7 @@ const table = window.primeFactorsTable.promise.then((result) => {
   record.tableMs = performance.now();  // since the navigation to the page started
   record.tableSteps = result.steps;
   if (result.bytes) {
-    if (test && test.tableHash) {
+    if (hooks.tableHash) {
       crypto.subtle.digest('SHA-256', result.bytes).then((digest) => {
         record.tableSha256 = Array.from(new Uint8Array(digest),
           (b) => b.toString(16).padStart(2, '0')).join('');
@@ -211,11 +213,9 @@ async function run() {
   else makeTerminal();
   accept(true);
   let stage = 'start';
-  const onModule = test && Array.isArray(test.modules)
-    ? (module) => test.modules.push(new WeakRef(module)) : null;
   const program = runProgram({terminal: streams, table, record: runRecord, onModule: (module) => {
     stage = 'run';
-    if (onModule) onModule(module);
+    if (hooks.modules) hooks.modules.push(new WeakRef(module));
   }}).then((exitStatus) => ({exitStatus}), (error) => ({error, stage}));
   const bytes = await table;
   if (bytes) {
