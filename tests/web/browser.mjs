@@ -16,6 +16,7 @@
 //        [--engine chromium|firefox|webkit]
 //        --table <numeriPrimi.txt> --out <folder> [-- <reference program ...>]
 import {execFileSync} from 'node:child_process';
+import {createRequire} from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
