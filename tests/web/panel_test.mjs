@@ -165,21 +165,24 @@ async function visit(engine, label, url, width) {
   check(state.results.every((r) => r.fits) && state.pageWidth <= state.windowWidth,
         `${label}: the history fits the window`, `  page ${state.pageWidth} px, window ${state.windowWidth} px`);
   await shot('history');
-  // Tab from "Esegui di nuovo" goes through the panel in its reading order.
+  // Tab from "Esegui di nuovo" goes, past the folded keyboard help, through
+  // the panel in its reading order.
   await page.evaluate(() => document.getElementById('again').focus());
   const reached = [];
-  for (let k = 0; k < 7; k++) {
+  for (let k = 0; k < 8; k++) {
     await page.press('Tab');
     reached.push(await page.evaluate(() => {
       const element = document.activeElement;
       const article = element.closest('article');
-      const n = article ? /^\d+/.exec(article.querySelector('h3').textContent)[0] : '';
+      const help = element.closest('#terminal-keys');
+      const n = article ? /^\d+/.exec(article.querySelector('h3').textContent)[0]
+        : help ? help.id : '';
       return `${element.tagName.toLowerCase()} ${element.id || n}`;
     }));
   }
-  check(same(reached, ['summary 1001', 'button 1001', `summary ${worst}`, `button ${worst}`,
+  check(same(reached, ['summary terminal-keys', 'summary 1001', 'button 1001', `summary ${worst}`, `button ${worst}`,
                        'summary 360', 'button 360', 'button results-clear']),
-        `${label}: Tab reaches each result's column and copy button, then the clear button`,
+        `${label}: Tab reaches the keyboard help, each result's column and copy button, then the clear button`,
         `  ${JSON.stringify(reached)}`);
   const axe = await axeViolations(page);
   check(axe.length === 0, `${label}: axe-core with the history`, axe.join('\n'));
