@@ -1,6 +1,6 @@
 // The page installed, offline and with its table kept between visits, in
 // headless Chromium (the harness of browser.mjs, with a static server of the
-// test's own, which it stops and starts again):
+// test's own, which it stops and starts again, web/testing/server.mjs):
 //
 // - served: the page registers its service worker, which keeps every file
 //   of the page; Chromium's installability check (CDP
@@ -23,12 +23,11 @@
 //   node offline_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
 //        --table <numeriPrimi.txt> --out <folder>
 //        -- <reference program and any runner before it>
-import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {checker, openSite, parseArguments} from './browser.mjs';
+import {checker, openSite, parseArguments, staticServer} from './browser.mjs';
+import {referenceProgram} from '../../web/testing/reference.mjs';
 import {writeServiceWorker} from '../../web/service_worker.mjs';
 
 const {args, rest: reference} = parseArguments();
@@ -36,41 +35,8 @@ const site = await openSite(args, 'offline_test');
 const {check, finish} = checker('offline');
 const long = {timeout: 120000};
 
-// A static server of one folder on 127.0.0.1, which can be stopped and
-// started again on the same port with another folder.
-function staticServer() {
-  const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-                 '.css': 'text/css', '.svg': 'image/svg+xml', '.txt': 'text/plain',
-                 '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
-  let root = null;
-  let port = 0;
-  const server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/\/$/, '/index.html');
-    const file = path.join(root, path.normalize(name));
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'text/plain'});
-    response.end(fs.readFileSync(file));
-  });
-  return {
-    async start(folder) {
-      root = folder;
-      await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
-      port = server.address().port;
-      return `http://127.0.0.1:${port}/`;
-    },
-    async stop() {
-      server.closeAllConnections();
-      await new Promise((resolve) => server.close(resolve));
-    },
-  };
-}
-
 // What the reference program writes on standard output for input.
-const referenceOutput = (input) =>
-  execFileSync(reference[0], reference.slice(1), {cwd: site.scratch, input});
+const referenceOutput = referenceProgram(reference, site.scratch);
 
 // A new page of browser with every console error, uncaught page error and
 // request for another origin kept (the address's own, data: and blob: are
