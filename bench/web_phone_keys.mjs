@@ -23,14 +23,25 @@
 //
 //   node web_phone_keys.mjs <npm folder> <site folder> [count=200]
 //        [gaps=0,20,60,100,200] [ways=keys229,composition,insert] [chromium]
+//
+// Without a chromium, the one the web build found for its tests (the build
+// folder: the first above the site folder with a CMakeCache.txt).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {launchChromium, puppeteerOf, typeAsPhone} from '../web/testing/browsers.mjs';
+import {launchChromium, programsOf, puppeteerOf, typeAsPhone} from '../web/testing/browsers.mjs';
 
 const [npmFolder, site, countText = '200', gapsText = '0,20,60,100,200',
-       waysText = 'keys229,composition,insert', chromium = '/usr/bin/chromium'] = process.argv.slice(2);
+       waysText = 'keys229,composition,insert', chromiumGiven] = process.argv.slice(2);
+function buildChromium() {
+  for (let folder = path.resolve(site); folder !== path.dirname(folder); folder = path.dirname(folder)) {
+    if (fs.existsSync(path.join(folder, 'CMakeCache.txt'))) return programsOf(folder).chromium;
+  }
+  return undefined;
+}
+const chromium = chromiumGiven || buildChromium();
+if (!chromium) throw new Error('no chromium given, and no web build above the site folder found one');
 const puppeteer = puppeteerOf(npmFolder);
 const url = pathToFileURL(path.resolve(site, 'index.html')).href;
 const count = Number(countText);
