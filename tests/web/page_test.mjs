@@ -36,7 +36,7 @@ const {args, rest: reference} = parseArguments();
 const engineName = args.engine || 'chromium';
 const site = await openSite(args, `page_test-${engineName}`);
 const {scratch} = site;
-const {check, finish} = checker(`page in ${engineName}`);
+const {attempt, check, finish} = checker(`page in ${engineName}`);
 const axeSource = fs.readFileSync(
   createRequire(path.join(args.npm, 'package.json')).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -233,10 +233,11 @@ async function withoutWebAssembly(engine) {
 
 try {
   const engine = await openEngine(site, engineName);
-  await runCases(engine, 'file', site.fileUrl, 1024);
-  await runCases(engine, 'server', site.serverUrl, 360);
-  await runCases(engine, 'file-without-simd', site.fileUrl, 1024, {simd: false});
-  await withoutWebAssembly(engine);
+  await attempt('file', () => runCases(engine, 'file', site.fileUrl, 1024));
+  await attempt('server', () => runCases(engine, 'server', site.serverUrl, 360));
+  await attempt('file-without-simd',
+                () => runCases(engine, 'file-without-simd', site.fileUrl, 1024, {simd: false}));
+  await attempt('file-without-webassembly', () => withoutWebAssembly(engine));
 } finally {
   await site.close();
 }
