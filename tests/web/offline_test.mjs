@@ -182,6 +182,8 @@ async function offline(scheme) {
   try {
     await named(`loading ${url}`, page.goto(url));
     await tableReady(page);
+    check(await page.evaluate(() => document.querySelector('link[rel="manifest"]') !== null),
+          `${on}served: the manifest is linked`);
     // The worker installed, in control, with every file kept.
     await named('waiting for the service worker to keep every file', page.waitForFunction(
       async (count) => {
