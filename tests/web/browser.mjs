@@ -120,7 +120,8 @@ export async function openPage(browser, url, width, {test = null, init = null} =
   });
   if (test) await page.evaluateOnNewDocument((t) => { window.primeFactorsTest = t; }, test);
   if (init) await page.evaluateOnNewDocument(init);
-  await page.goto(url, {timeout: 120000});  // generous: the machine may be loaded
+  // Generous: the machine may be loaded.
+  await named(`loading ${url}`, page.goto(url, {timeout: 120000}));
   return {page, errors, elsewhere};
 }
 

@@ -369,7 +369,7 @@ async function keptTable(browser, row) {
       check(!offlineParts.manifest && offlineParts.workers === 0,
             'from the file: no manifest, no service worker', `  ${JSON.stringify(offlineParts)}`);
     }
-    if (row.saved) {
+    if (row.saved && storage.source === 'made') {  // a table taken is not kept again
       const saved = await tableSaved(page);
       check(matches(saved, row.saved), `${row.name}: keeping the table again: ${saved}`);
     }
