@@ -237,7 +237,8 @@ async function step([what, text, times = 1]) {
 // Line editing: the screen against the program, for each case in a new
 // run, label before each case's name.
 async function editCases(list, label = '') {
-  for (const [i, c] of list.entries()) await part(c.name, async () => {
+  const caseName = (c) => `${label ? label + ': ' : ''}${c.name}`;
+  for (const [i, c] of list.entries()) await part(caseName(c), async () => {
     await newRun();
     if (c.cols) await setColumns(c.cols);
     for (const s of c.steps) await step(s);
