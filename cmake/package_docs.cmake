@@ -4,6 +4,7 @@
 #   OUT/debian/copyright     LICENSE in Debian's machine-readable copyright format
 #   OUT/rpm/changelog        CHANGELOG.md as the entries of an RPM %changelog
 #   OUT/man/*.1.gz           the manual pages given, compressed
+#   OUT/appstream/<id>.metainfo.xml  the AppStream entry, with every release
 # Every .gz is made with gzip -9n: the best compression, and neither name nor
 # time stored, so that the same sources give the same bytes.
 #
@@ -12,6 +13,7 @@
 #   PACKAGE     the package's name, prime-factors
 #   MAINTAINER  "Name <address>", who signs the changelog entries
 #   MAN_PAGES   the manual pages to compress, with | between them
+#   METAINFO    the AppStream entry's template; @RELEASES@ becomes the releases
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -213,3 +215,21 @@ foreach(page IN LISTS man_pages)
   get_filename_component(name ${page} NAME)
   gzip_to(${page} ${OUT}/man/${name}.gz)
 endforeach()
+
+# --- The AppStream entry's releases ----------------------------------------------
+set(release_lines "")
+foreach(version IN LISTS releases)
+  set(date "${year_${version}}")
+  foreach(part month day)
+    if(${part}_${version} LESS 10)
+      string(APPEND date "-0${${part}_${version}}")
+    else()
+      string(APPEND date "-${${part}_${version}}")
+    endif()
+  endforeach()
+  list(APPEND release_lines "    <release version=\"${version}\" date=\"${date}\"/>")
+endforeach()
+string(JOIN "\n" RELEASES ${release_lines})
+get_filename_component(metainfo_name ${METAINFO} NAME)
+string(REGEX REPLACE "\\.in$" "" metainfo_name "${metainfo_name}")
+configure_file(${METAINFO} ${OUT}/appstream/${metainfo_name} @ONLY)

@@ -46,20 +46,24 @@ else()
     list(APPEND man_pages ${CMAKE_BINARY_DIR}/man/${program}.1)
   endforeach()
   set(docs ${CMAKE_BINARY_DIR}/package_docs)
+  set(app_id org.example.prime_factors)
+  set(metainfo ${PROJECT_SOURCE_DIR}/desktop/${app_id}.metainfo.xml.in)
   string(JOIN "|" man_page_args ${man_pages})
   add_custom_command(
     OUTPUT ${docs}/debian/changelog.gz ${docs}/debian/copyright ${docs}/rpm/changelog
            ${docs}/man/prime_factors.1.gz ${docs}/man/make_prime_table.1.gz
+           ${docs}/appstream/${app_id}.metainfo.xml
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUT=${docs}
             -DPACKAGE=prime-factors "-DMAINTAINER=${PRIME_FACTORS_MAINTAINER}"
-            "-DMAN_PAGES=${man_page_args}"
+            "-DMAN_PAGES=${man_page_args}" -DMETAINFO=${metainfo}
             -P ${PROJECT_SOURCE_DIR}/cmake/package_docs.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE ${man_pages}
-            ${PROJECT_SOURCE_DIR}/cmake/package_docs.cmake
+            ${metainfo} ${PROJECT_SOURCE_DIR}/cmake/package_docs.cmake
     COMMENT "Changelogs, copyright file and manual pages for the packages"
     VERBATIM)
   add_custom_target(package_docs ALL
-                    DEPENDS ${docs}/debian/changelog.gz ${docs}/rpm/changelog)
+                    DEPENDS ${docs}/debian/changelog.gz ${docs}/rpm/changelog
+                            ${docs}/appstream/${app_id}.metainfo.xml)
 
   install(FILES ${docs}/man/prime_factors.1.gz ${docs}/man/make_prime_table.1.gz
           DESTINATION share/man/man1)
@@ -86,6 +90,39 @@ else()
           COMMAND_ERROR_IS_FATAL ANY)
       endforeach()
     endif()")
+  if(NOT CMAKE_CROSSCOMPILING)
+    # The full table, written by the make_prime_table just built, in the
+    # program's data folder, share/prime-factors: a user runs prime_factors
+    # there (or links the table into a folder of their own) and it answers
+    # every N at the first try. It is made at build time, not by a script at
+    # install time, so that the package manager owns it (docs/packaging.md).
+    set(package_table ${CMAKE_BINARY_DIR}/package_data/numeriPrimi.txt)
+    add_custom_command(
+      OUTPUT ${package_table}
+      COMMAND make_prime_table --output ${package_table}
+      DEPENDS make_prime_table
+      COMMENT "Writing the packages' prime table"
+      VERBATIM)
+    add_custom_target(package_table ALL DEPENDS ${package_table})
+    install(FILES ${package_table} DESTINATION share/prime-factors)
+    # The menu entry, its icon (the page's) and the software centres' entry,
+    # for the .deb and the .rpm, which install into /usr: the entry starts the
+    # program in a terminal in /usr/share/prime-factors, beside the table.
+    # An archive unpacked anywhere has no fixed folder to name, so the
+    # .tar.gz has none of them; cpack says which through
+    # PRIME_FACTORS_SYSTEM_PACKAGE (cpack_generator.cmake).
+    install(CODE "
+      if(PRIME_FACTORS_SYSTEM_PACKAGE)
+        set(share \"\${CMAKE_INSTALL_PREFIX}/share\")
+        file(INSTALL ${PROJECT_SOURCE_DIR}/desktop/${app_id}.desktop
+             DESTINATION \"\${share}/applications\")
+        file(INSTALL ${docs}/appstream/${app_id}.metainfo.xml
+             DESTINATION \"\${share}/metainfo\")
+        file(INSTALL ${PROJECT_SOURCE_DIR}/web/favicon.svg
+             DESTINATION \"\${share}/icons/hicolor/scalable/apps\"
+             RENAME ${app_id}.svg)
+      endif()")
+  endif()
   set(CPACK_GENERATOR DEB RPM TGZ)
   if(CMAKE_CROSSCOMPILING)
     # Another machine's programs, linked statically: a .tar.gz named after
@@ -120,6 +157,9 @@ set(CPACK_PRIME_FACTORS_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PRIME_FACTORS_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
+# xz, as Debian's own packages: the table, 16.8 MB of text, takes 2.4 MB so
+# and 5 MB with gzip.
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Dependencies from the binaries themselves, by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
@@ -130,7 +170,11 @@ set(CPACK_RPM_PACKAGE_GROUP "Applications/Engineering")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/package_docs/rpm/changelog)
 # The folders every system has belong to its filesystem package, not to ours.
-set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/share/man /usr/share/man/man1 /usr/share/applications /usr/share/metainfo
+    /usr/share/icons /usr/share/icons/hicolor /usr/share/icons/hicolor/scalable
+    /usr/share/icons/hicolor/scalable/apps)
+set(CPACK_RPM_COMPRESSION_TYPE xz)
 # No /usr/lib/.build-id links: the .rpm holds what the .deb holds. Its build
 # time is SOURCE_DATE_EPOCH and its build host a fixed name, so that two builds
 # of one commit give the same bytes.

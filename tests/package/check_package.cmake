@@ -10,19 +10,20 @@
 #   OBJDUMP    objdump for the programs' target, to list the DLLs they import
 #   RPMLINT_CONFIG  rpmlint's settings for the .rpm
 #   SOURCE_DIR the project's sources, for the time the packages record
+#   WITH_TABLE ON where the package carries the full table (Linux x86-64)
 
 function(fail)
   string(JOIN "" message ${ARGN})
   message(FATAL_ERROR "package.${KIND}: ${message}")
 endfunction()
 
-# Runs a program from the package in WORK/run; OUT names the file that takes
-# its standard output.
-function(run_unpacked program input_file out)
+# Runs a program from the package in the folder given; OUT names the file
+# that takes its standard output.
+function(run_unpacked program folder input_file out)
   string(REPLACE "|" ";" emulator "${EMULATOR}")
   execute_process(
     COMMAND ${emulator} ${program}
-    WORKING_DIRECTORY ${WORK}/run
+    WORKING_DIRECTORY ${folder}
     INPUT_FILE ${input_file}
     OUTPUT_FILE ${out}
     ERROR_VARIABLE err
@@ -75,6 +76,17 @@ set(linux_files bin/make_prime_table bin/prime_factors
                 share/man/man1/make_prime_table.1.gz share/man/man1/prime_factors.1.gz)
 set(plain_docs share/doc/prime-factors/CHANGELOG.md share/doc/prime-factors/LICENSE
                share/doc/prime-factors/README.md)
+# The table in the program's data folder; the .deb and the .rpm also have the
+# menu entry, its icon and the AppStream entry.
+set(table share/prime-factors/numeriPrimi.txt)
+if(WITH_TABLE)
+  list(APPEND linux_files ${table})
+endif()
+set(app_id org.example.prime_factors)
+set(desktop_entry share/applications/${app_id}.desktop)
+set(metainfo share/metainfo/${app_id}.metainfo.xml)
+set(system_files ${desktop_entry} ${metainfo}
+                 share/icons/hicolor/scalable/apps/${app_id}.svg)
 
 # What the package holds, and where.
 if(KIND STREQUAL "deb")
@@ -83,7 +95,7 @@ if(KIND STREQUAL "deb")
     fail("dpkg-deb -x failed")
   endif()
   set(root ${WORK}/unpacked/usr)
-  set(expected_files ${linux_files} share/doc/prime-factors/README.md
+  set(expected_files ${linux_files} ${system_files} share/doc/prime-factors/README.md
                      share/doc/prime-factors/changelog.gz share/doc/prime-factors/copyright)
   foreach(field Package Version Maintainer Description Depends)
     execute_process(COMMAND dpkg-deb -f ${archives} ${field}
@@ -151,7 +163,29 @@ elseif(KIND STREQUAL "rpm")
     fail("rpm2cpio | cpio -idm failed: ${err}")
   endif()
   set(root ${WORK}/unpacked/usr)
-  set(expected_files ${linux_files} ${plain_docs})
+  set(expected_files ${linux_files} ${system_files} ${plain_docs})
+  # The same files as the .deb, but the license and the changelog, which the
+  # .deb has in Debian's forms.
+  file(GLOB debs ${PACKAGES}/*.deb)
+  execute_process(COMMAND dpkg-deb --fsys-tarfile ${debs}
+                  COMMAND tar -t
+                  OUTPUT_VARIABLE deb_files RESULTS_VARIABLE statuses)
+  if(NOT statuses STREQUAL "0;0")
+    fail("cannot list the files of ${debs}")
+  endif()
+  string(REGEX MATCHALL "[^\n]*[^/\n]\n" deb_files "${deb_files}")
+  list(TRANSFORM deb_files REPLACE "^\\./usr/(.*)\n$" "\\1")
+  list(TRANSFORM deb_files REPLACE "/changelog\\.gz$" "/CHANGELOG.md")
+  list(TRANSFORM deb_files REPLACE "/copyright$" "/LICENSE")
+  execute_process(COMMAND rpm -qp --qf "[%{FILEMODES:perms} %{FILENAMES}\n]" ${archives}
+                  OUTPUT_VARIABLE rpm_files)
+  string(REGEX MATCHALL "(^|\n)-[^ ]* /usr/[^\n]+" rpm_files "${rpm_files}")
+  list(TRANSFORM rpm_files REPLACE "^\n?-[^ ]* /usr/" "")
+  list(SORT deb_files)
+  list(SORT rpm_files)
+  if(NOT deb_files STREQUAL rpm_files)
+    fail("the .rpm holds ${rpm_files}, the .deb ${deb_files}")
+  endif()
   execute_process(COMMAND rpm -qp --qf "%{NAME}|%{VERSION}|%{LICENSE}|%{PACKAGER}" ${archives}
                   OUTPUT_VARIABLE header RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT header STREQUAL "prime-factors|${VERSION}|MIT|${MAINTAINER}")
@@ -186,6 +220,40 @@ list(SORT files)
 list(SORT expected_files)
 if(NOT files STREQUAL expected_files)
   fail("holds ${files}, expected ${expected_files}")
+endif()
+
+# The menu entry starts the packaged program in a terminal, in the folder of
+# the packaged table; both entries pass their validators without a remark.
+if(KIND MATCHES "^(deb|rpm)$")
+  execute_process(COMMAND desktop-file-validate ${root}/${desktop_entry}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+  message(STATUS "desktop-file-validate:\n${out}")
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "")
+    fail("desktop-file-validate ${desktop_entry}:\n${out}")
+  endif()
+  execute_process(COMMAND appstreamcli validate --no-net --pedantic ${root}/${metainfo}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+  message(STATUS "appstreamcli validate:\n${out}")
+  if(NOT status EQUAL 0 OR out MATCHES "(^|\n)[EWIP]: ")
+    fail("appstreamcli validate ${metainfo}:\n${out}")
+  endif()
+  file(READ ${root}/${desktop_entry} entry)
+  foreach(line "Exec=prime_factors" "Path=/usr/share/prime-factors" "Terminal=true"
+               "Icon=${app_id}")
+    if(NOT entry MATCHES "\n${line}\n")
+      fail("the menu entry has no line ${line}:\n${entry}")
+    endif()
+  endforeach()
+  # The manual page tells a terminal user the folder the table is in.
+  execute_process(COMMAND gzip -dc ${root}/share/man/man1/prime_factors.1.gz
+                  OUTPUT_VARIABLE page)
+  if(NOT page MATCHES "cd /usr/share/prime\\\\-factors && prime_factors")
+    fail("prime_factors(1) does not say how to start the program beside the table")
+  endif()
+  file(READ ${root}/${metainfo} component)
+  if(NOT component MATCHES "<release version=\"${VERSION}\" date=\"[0-9-]+\"/>")
+    fail("the AppStream entry has no release ${VERSION}:\n${component}")
+  endif()
 endif()
 
 # A Windows program must run alone: it may import only DLLs that come with
@@ -245,9 +313,11 @@ if(KIND STREQUAL "zip")
   endforeach()
 endif()
 
-# The programs from the package: the full table, then the worst case.
+# The programs from the package: the full table, then the worst case, from
+# the packaged table where there is one, which must be the one written here.
 file(WRITE ${WORK}/no_input "")
-run_unpacked(${root}/bin/make_prime_table${EXE_SUFFIX} ${WORK}/no_input ${WORK}/table_out)
+run_unpacked(${root}/bin/make_prime_table${EXE_SUFFIX} ${WORK}/run ${WORK}/no_input
+             ${WORK}/table_out)
 file(READ ${WORK}/run/numeriPrimi.txt head LIMIT 64)
 if(NOT head MATCHES "^Numeri primi per scomporre ogni N fino a 1000000000000000\n2\t3\t5\t")
   fail("unexpected table: ${head}")
@@ -257,8 +327,19 @@ if(table_size LESS 16000000)
   fail("the table has only ${table_size} bytes")
 endif()
 
+set(table_folder ${WORK}/run)
+if(WITH_TABLE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+                          ${root}/${table} ${WORK}/run/numeriPrimi.txt
+                  RESULT_VARIABLE differ)
+  if(differ)
+    fail("the packaged table differs from the one its make_prime_table writes")
+  endif()
+  get_filename_component(table_folder ${root}/${table} DIRECTORY)
+endif()
+
 file(WRITE ${WORK}/in "999999999999989\n\n")
-run_unpacked(${root}/bin/prime_factors${EXE_SUFFIX} ${WORK}/in ${WORK}/out)
+run_unpacked(${root}/bin/prime_factors${EXE_SUFFIX} ${table_folder} ${WORK}/in ${WORK}/out)
 if(LINE_END STREQUAL "CRLF")
   set(nl "\r\n")
 else()

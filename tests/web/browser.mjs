@@ -200,6 +200,38 @@ function pasteInPage(text) {
 }
 export const paste = (page, text) => page.evaluate(pasteInPage, text);
 
+// Types text into the focused element over the DevTools protocol (cdp, a
+// CDP session of the page) as a phone's keyboard sends it, way:
+//   keys229      each character: a keydown with key code 229
+//                ("Unidentified"), the character inserted, a keyup 229
+//   composition  the text composed character by character (keydown 229,
+//                the composition so far, keyup 229), committed whole
+//   insert       each character inserted alone, without a key (dictation)
+// with gap ms between two characters, and after the last.
+const key229 = (type) => ({type, key: 'Unidentified', code: '', windowsVirtualKeyCode: 229,
+                           nativeVirtualKeyCode: 229});
+export async function typeAsPhone(cdp, way, text, gap = 0) {
+  const pause = () => (gap > 0 ? new Promise((resolve) => setTimeout(resolve, gap)) : null);
+  for (let i = 0; i < text.length; i++) {
+    if (i > 0) await pause();
+    if (way === 'keys229') {
+      await cdp.send('Input.dispatchKeyEvent', key229('rawKeyDown'));
+      await cdp.send('Input.insertText', {text: text[i]});
+      await cdp.send('Input.dispatchKeyEvent', key229('keyUp'));
+    } else if (way === 'composition') {
+      const so = text.slice(0, i + 1);
+      await cdp.send('Input.dispatchKeyEvent', key229('rawKeyDown'));
+      await cdp.send('Input.imeSetComposition', {text: so, selectionStart: so.length,
+                                                 selectionEnd: so.length});
+      await cdp.send('Input.dispatchKeyEvent', key229('keyUp'));
+      if (i === text.length - 1) await cdp.send('Input.insertText', {text: so});
+    } else {
+      await cdp.send('Input.insertText', {text: text[i]});
+    }
+  }
+  await pause();
+}
+
 export const plain = (text) => text.split('\n').map((l) => l.replace(/[ \t]+/g, ' ').trimEnd())
   .join('\n').replace(/\n+$/, '');
 

@@ -6,18 +6,19 @@
 // time the table took and the records of the last runs (program.js);
 // window.primeFactorsTerminal is the terminal, whose screen the test reads.
 //
-// window.primeFactorsTest, which only a test sets before the page loads, may
-// ask for faults (table.js, program.js), for the table's SHA-256 (tableHash)
-// and for a WeakRef to each run's module (modules, an array). Without it the
-// page does none of this.
+// What a test may ask for (faults, the table's SHA-256, a WeakRef to each
+// run's module) is read in test_hooks.js.
 import {createOutputLog} from './output_log.js';
 import {runProgram} from './program.js';
 import {diagnose, programFailureText, tableFailureText} from './failure.js';
+import {hooks} from './test_hooks.js';
 
 const status = document.getElementById('status');
 const again = document.getElementById('again');
+const box = document.getElementById('terminal');
+const bar = document.getElementById('terminal-bar');
+const note = document.getElementById('terminal-note');
 const log = createOutputLog(document.getElementById('output-log'));
-const test = window.primeFactorsTest || null;
 
 // The terminal is set up once the first run has begun to make its module,
 // so that the browser compiles the program meanwhile, in tasks of its own,
@@ -102,7 +103,7 @@ const table = window.primeFactorsTable.promise.then((result) => {
   record.tableMs = performance.now();  // since the navigation to the page started
   record.tableSteps = result.steps;
   if (result.bytes) {
-    if (test && test.tableHash) {
+    if (hooks.tableHash) {
       crypto.subtle.digest('SHA-256', result.bytes).then((digest) => {
         record.tableSha256 = Array.from(new Uint8Array(digest),
           (b) => b.toString(16).padStart(2, '0')).join('');
@@ -123,7 +124,12 @@ const table = window.primeFactorsTable.promise.then((result) => {
 // terminal, never reaches the button. Reaching the button with Tab and
 // pressing Enter or Space there is the deliberate way by keyboard.
 let running = false;
+// The button stays where it is while its word changes beside it, and a tap
+// just beside it takes the focus from the terminal no more than the button
+// does (the bar's mousedown is cancelled too), so that a phone's keyboard
+// stays up.
 again.addEventListener('mousedown', (event) => event.preventDefault());
+bar.addEventListener('mousedown', (event) => event.preventDefault());
 again.addEventListener('click', () => {
   if (!running) run();
 });
@@ -133,6 +139,62 @@ function showButton(enabled) {
   again.style.opacity = enabled ? '' : '0.5';
 }
 
+// The end of a run is said beside the terminal, where the eye is, with the
+// button that starts the next; what is typed after it gets the same word,
+// with the way to go on (a text of its own, so that a screen reader reads
+// it again).
+const endWord = 'Programma terminato.';
+const endAgain = 'Programma terminato: premi «Esegui di nuovo» per scrivere un altro N.';
+box.addEventListener('ignoredinput', () => {
+  if (document.body.dataset.state !== 'ended' || note.textContent === endAgain) return;
+  note.textContent = endAgain;
+  keepInView();
+});
+
+// What is typed and answered stays in view. A phone's keyboard covers the
+// bottom of the screen: the visual viewport is then shorter than the page.
+// The terminal is kept no taller than what shows above the keyboard, less
+// its bar (the word and the button), and when the terminal or its bar is
+// not all in view (the keyboard opened, the screen turned, the window
+// resized, the run ended), the page scrolls so that the terminal's top is
+// at the top of what shows: its input line and last answer are at its
+// bottom, the button under it. When the page opens, it is only sized.
+const view = window.visualViewport || null;
+let viewAsked = false;
+let scrollAsked = false;
+function keepInView(scroll = true) {
+  scrollAsked = scrollAsked || scroll;
+  if (viewAsked) return;
+  viewAsked = true;
+  requestAnimationFrame(() => {
+    viewAsked = false;
+    if (!scrollAsked) {
+      fitBox();
+      return;
+    }
+    scrollAsked = false;
+    const {height, top} = fitBox();
+    const shown = box.getBoundingClientRect();
+    if (shown.top < top || bar.getBoundingClientRect().bottom > top + height) {
+      window.scrollBy(0, shown.top - top - 4);
+    }
+  });
+}
+// The terminal's height at most what shows less its bar; returns what shows.
+function fitBox() {
+  const height = view ? view.height : window.innerHeight;
+  const top = view ? view.offsetTop : 0;
+  const style = getComputedStyle(box);
+  const padding = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+  const room = Math.max(96, Math.floor(height - bar.offsetHeight - padding - 12));
+  if (box.style.maxHeight !== `${room}px`) box.style.maxHeight = `${room}px`;
+  return {height, top};
+}
+if (view) view.addEventListener('resize', () => keepInView());
+window.addEventListener('resize', () => keepInView());
+window.addEventListener('orientationchange', () => keepInView());
+keepInView(false);
+
 async function run() {
   running = true;
   const runRecord = {output: [], outputLength: 0, waits: [], waitTimes: [], timings: [], waiting: false,
@@ -141,16 +203,15 @@ async function run() {
   record.runs.push(runRecord);
   if (record.runs.length > keptRuns) record.runs.shift();
   if (!again.hidden) showButton(false);
+  note.textContent = '';
   log.clear();
   if (terminal) terminal.reset();
   else makeTerminal();
   accept(true);
   let stage = 'start';
-  const onModule = test && Array.isArray(test.modules)
-    ? (module) => test.modules.push(new WeakRef(module)) : null;
   const program = runProgram({terminal: streams, table, record: runRecord, onModule: (module) => {
     stage = 'run';
-    if (onModule) onModule(module);
+    if (hooks.modules) hooks.modules.push(new WeakRef(module));
   }}).then((exitStatus) => ({exitStatus}), (error) => ({error, stage}));
   const bytes = await table;
   if (bytes) {
@@ -175,6 +236,8 @@ async function run() {
   }
   running = false;
   showButton(true);
+  note.textContent = endWord;
+  keepInView();
 }
 
 run();

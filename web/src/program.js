@@ -8,6 +8,7 @@
 // nothing of it is left running or referred to: no timer, no listener, no
 // module.
 import {programFactory} from './builds.js';
+import {hooks} from './test_hooks.js';
 
 // Touches each page of the module's memory while the program waits for the
 // user, a slice per task, so that the work after Enter pays less for the
@@ -108,14 +109,6 @@ function decodedProgram(factory) {
   }
 }
 
-// What the test may inject (window.primeFactorsTest.programFault, read once
-// per run; the page itself never sets it): 'after-input', a fault inside
-// the program once the first line is handed over.
-function injectedFault() {
-  const test = window.primeFactorsTest;
-  return test && typeof test.programFault === 'string' ? test.programFault : null;
-}
-
 // Runs the program once. table is a promise of numeriPrimi.txt's bytes, or
 // of null when the page has none (the program then says so itself). The
 // program starts at once, and the user can type while the table is made: a
@@ -124,7 +117,7 @@ function injectedFault() {
 // WeakRef). Resolves with main's exit status; rejects when the module
 // cannot be made or the program fails, with the error.
 export async function runProgram({terminal, table, record, onModule}) {
-  const fault = injectedFault();
+  const fault = hooks.programFault;
   let handedOver = null;
   let pending = new Uint8Array(0);  // the line handed over, what is left of it
   let toucher = null;
@@ -177,7 +170,7 @@ export async function runProgram({terminal, table, record, onModule}) {
     },
     writeOutput: (bytes) => {
       if (fault === 'after-input' && handedOver !== null) {
-        throw new Error('injected fault after input (window.primeFactorsTest)');
+        throw new Error('injected fault after input (test_hooks.js)');
       }
       record.output.push(bytes);
       record.outputLength += bytes.length;

@@ -7,6 +7,7 @@ import workerScript from './table_worker.js?worker';
 import readerScript from './table_reader.js?worker';
 import {hasSimd, toolText} from './builds.js';
 import {checksum, describe, loadTable, mayBeKept} from './storage.js';
+import {hooks, offerRelease} from './test_hooks.js';
 
 // How long the table may take before the page gives up on it: many times
 // what a slow machine needs (a few seconds).
@@ -30,37 +31,31 @@ const readTimeoutMs = 30000;
 // worker's times) or, when the table could not be made, {failure, details}:
 // failure is 'error' (the worker failed, by an error or a rejection, at any
 // step; details says how), 'blocked' (the browser refused to start the
-// worker: its script never ran) or 'timeout' (no answer in time). test, when the
-// test sets window.primeFactorsTest, may hold workerFault (a fault the worker
-// injects, see table_worker.js), tableTimeoutMs, and holdTable: the table
-// is then held back until the test calls test.releaseTable(), keepTimeoutMs,
-// and workerInit, the source of a function the worker runs before its own
-// script (the test's storage faults there). A fault or a timeout asked for, or
-// tableStorage: 'off', leaves storage alone: the worker then always runs.
-// The page never sets it.
+// worker: its script never ran) or 'timeout' (no answer in time). What a
+// test may ask of it (a fault of the worker, other time limits, the table
+// held back, storage left alone) is in test_hooks.js.
 //
 // storage, an object, gets what storage did: source ('stored' or 'made'),
 // read (loadTable's outcome) and readMs (how long it took), saved (the
 // worker's saveTable outcome, once known, or 'refused: no answer' when the
 // worker did not tell in time), build ('simd128' or 'plain').
-export function makeTable(test, storage = {}) {
-  const making = storedOrMade(test, storage);
-  if (!(test && test.holdTable)) return making;
-  const held = new Promise((release) => { test.releaseTable = release; });
+export function makeTable(storage = {}) {
+  const making = storedOrMade(storage);
+  if (!hooks.holdTable) return making;
+  const held = new Promise((release) => offerRelease(release));
   return making.then((result) => held.then(() => result));
 }
 
-async function storedOrMade(test, storage) {
+async function storedOrMade(storage) {
   storage.build = hasSimd() ? 'simd128' : 'plain';
-  const kept = !(test && (test.workerFault || test.tableTimeoutMs || test.tableStorage === 'off'));
   // The tool that makes the table, by its checksum: a table of another
   // release's tool is made anew.
-  const maker = kept ? checksum(new TextEncoder().encode(toolProgram)) : null;
-  if (kept) {
+  const maker = hooks.storageOff ? null : checksum(new TextEncoder().encode(toolProgram));
+  if (maker !== null) {
     const asked = performance.now();
     let read;
     try {
-      read = await mayBeKept() ? await readKept(test, maker) : {bytes: null, outcome: 'none'};
+      read = await mayBeKept() ? await readKept(maker) : {bytes: null, outcome: 'none'};
     } catch (error) {
       read = {bytes: null, outcome: `refused: ${describe(error)}`};
     }
@@ -79,7 +74,7 @@ async function storedOrMade(test, storage) {
   } catch (error) {
     return {failure: 'error', details: String(error)};
   }
-  return startWorker(test, tool, maker, (outcome) => {
+  return startWorker(tool, maker, (outcome) => {
     storage.saved = outcome;
     if (outcome !== 'saved') console.warn('numeriPrimi.txt not kept for the next visit:', outcome);
   });
@@ -90,39 +85,38 @@ async function storedOrMade(test, storage) {
 // where the browser refuses that worker. Resolves as loadTable does; a
 // worker that has not answered in readTimeoutMs is given up, as storage
 // refused.
-function readKept(test, maker) {
-  const parts = [`self.primeFactorsMaker = ${maker};\n`];
-  if (test && typeof test.workerInit === 'string') parts.push(`(${test.workerInit})();\n`);
-  parts.push(readerScript);
-  let reader;
-  try {
-    reader = blobWorker(parts);
-  } catch {
-    return loadTable(maker);
-  }
+function readKept(maker) {
   return new Promise((resolve) => {
+    let reader;
     const finish = (result) => {
-      clearTimeout(timer);
       reader.end();
       resolve(result);
     };
-    const timer = setTimeout(() => finish({bytes: null, outcome: 'refused: no answer'}),
-                             readTimeoutMs);
-    reader.worker.onmessage = ({data}) => finish({
-      bytes: data.table ? new Uint8Array(data.table) : null, outcome: data.outcome});
-    reader.worker.onerror = (event) => {
-      event.preventDefault();
-      finish(loadTable(maker));
-    };
+    try {
+      reader = blobWorker([`self.primeFactorsMaker = ${maker};\n`, readerScript], {
+        kept: ({outcome, table}) => finish({bytes: table ? new Uint8Array(table) : null, outcome}),
+      }, () => finish(loadTable(maker)));
+    } catch {
+      resolve(loadTable(maker));
+      return;
+    }
+    reader.limit(readTimeoutMs, () => finish({bytes: null, outcome: 'refused: no answer'}));
   });
 }
 
 // A worker made from parts, the text of its script, through a Blob of the
-// page's own, and end(), which stops it and frees the Blob's address.
-// Throws where the browser refuses the worker (the page's
-// Content-Security-Policy, say), the address freed.
-function blobWorker(parts) {
-  const url = URL.createObjectURL(new Blob(parts, {type: 'text/javascript'}));
+// page's own, with the test's workerInit, when it asks for one, run first.
+// Each message the worker posts carries its kind, and goes to on[kind]; a
+// kind the page does not know is an error. An error in the worker goes to
+// onError(event), its default prevented (not reported as the page's own).
+// limit(ms, onLate) gives the worker ms to send its next message, calling
+// onLate if none came, and replaces any earlier limit; end() stops the
+// worker, its limit and its handlers, and frees the Blob's address. Throws
+// where the browser refuses the worker (the page's Content-Security-Policy,
+// say), the address freed.
+function blobWorker(parts, on, onError) {
+  const init = hooks.workerInit ? [`(${hooks.workerInit})();\n`] : [];
+  const url = URL.createObjectURL(new Blob([...init, ...parts], {type: 'text/javascript'}));
   let worker;
   try {
     worker = new Worker(url);
@@ -130,9 +124,29 @@ function blobWorker(parts) {
     URL.revokeObjectURL(url);
     throw error;
   }
+  let timer = null;
+  const clearLimit = () => {
+    clearTimeout(timer);
+    timer = null;
+  };
+  worker.onmessage = ({data}) => {
+    clearLimit();
+    const handler = data && Object.prototype.hasOwnProperty.call(on, data.kind) ? on[data.kind] : null;
+    if (handler) handler(data);
+    else onError(new ErrorEvent('error', {message: `a message of no known kind: ${data && data.kind}`}));
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    clearLimit();
+    onError(event);
+  };
   return {
-    worker,
+    limit(ms, onLate) {
+      clearLimit();
+      timer = setTimeout(onLate, ms);
+    },
     end() {
+      clearLimit();
       worker.onmessage = null;
       worker.onerror = null;
       worker.terminate();
@@ -145,67 +159,52 @@ function blobWorker(parts) {
 // keeps it, telling kept the outcome. Resolves as makeTable does, as soon as
 // the table comes: the worker is ended once it has kept the table (or
 // failed to), or when it has not told after keepTimeoutMs.
-function startWorker(test, tool, maker, kept) {
-  const fault = test && typeof test.workerFault === 'string' ? test.workerFault : null;
-  const timeoutMs = test && test.tableTimeoutMs > 0 ? test.tableTimeoutMs : defaultTimeoutMs;
-  const keepTimeoutMs = test && test.keepTimeoutMs > 0 ? test.keepTimeoutMs : defaultKeepTimeoutMs;
-  const options = {maker, keepDelayMs, ...(fault ? {fault} : {})};
-  const parts = [`self.primeFactorsWorkerOptions = ${JSON.stringify(options)};\n`];
-  if (test && typeof test.workerInit === 'string') parts.push(`(${test.workerInit})();\n`);
-  parts.push(tool, '\n', workerScript);
-  let made;
-  try {
-    made = blobWorker(parts);
-  } catch (error) {
-    return Promise.resolve({failure: 'blocked', details: String(error)});
-  }
-  const {worker} = made;
+function startWorker(tool, maker, kept) {
+  const timeoutMs = hooks.tableTimeoutMs || defaultTimeoutMs;
+  const keepTimeoutMs = hooks.keepTimeoutMs || defaultKeepTimeoutMs;
+  const options = {maker, keepDelayMs, ...(hooks.workerFault ? {fault: hooks.workerFault} : {})};
+  const parts = [`self.primeFactorsWorkerOptions = ${JSON.stringify(options)};\n`,
+                 tool, '\n', workerScript];
   return new Promise((resolve) => {
-    let timer = null;
-    let keeping = false;
-    const end = () => {
-      clearTimeout(timer);
-      made.end();
-    };
+    let made;
+    let tableCame = false;  // then only the outcome of keeping it is awaited
     const finish = (result) => {
-      end();
+      made.end();
       resolve(result);
     };
-    timer = setTimeout(() => finish({failure: 'timeout', details: `no table after ${timeoutMs} ms`}),
-                       timeoutMs);
-    worker.onmessage = ({data}) => {
-      if (keeping) {
-        // The table is the page's already: only the outcome of keeping it
-        // can come now.
-        end();
-        kept(typeof data.saved === 'string' ? data.saved : `refused: ${data.details}`);
-      } else if (data.table) {
-        const result = {bytes: new Uint8Array(data.table), steps: data.steps};
-        if (maker === null) {
-          finish(result);
-          return;
-        }
-        keeping = true;
-        clearTimeout(timer);
-        timer = setTimeout(() => {
-          end();
-          kept('refused: no answer');
-        }, keepTimeoutMs);
-        resolve(result);
-      } else {
-        finish({failure: 'error', details: data.details});
-      }
+    const keepingFailed = (outcome) => {
+      made.end();
+      kept(outcome);
     };
-    // An error in the worker's script comes as an ErrorEvent; a script that
-    // could not even be loaded, as a plain event: from a Blob of the page's
-    // own, only a refusal (a Content-Security-Policy's worker-src) does that.
-    worker.onerror = (event) => {
-      event.preventDefault();
-      if (keeping) {
-        end();
-        kept(`refused: ${event.message}`);
-      } else if (event instanceof ErrorEvent) finish({failure: 'error', details: event.message});
-      else finish({failure: 'blocked', details: "the worker's script was not loaded"});
-    };
+    try {
+      made = blobWorker(parts, {
+        table: ({table, steps}) => {
+          tableCame = true;
+          const result = {bytes: new Uint8Array(table), steps};
+          if (maker === null) {
+            finish(result);
+            return;
+          }
+          made.limit(keepTimeoutMs, () => keepingFailed('refused: no answer'));
+          resolve(result);
+        },
+        saved: ({outcome}) => keepingFailed(outcome),
+        failure: ({details}) => {
+          if (tableCame) keepingFailed(`refused: ${details}`);
+          else finish({failure: 'error', details});
+        },
+      // An error in the worker's script comes as an ErrorEvent; a script that
+      // could not even be loaded, as a plain event: from a Blob of the page's
+      // own, only a refusal (a Content-Security-Policy's worker-src) does that.
+      }, (event) => {
+        if (tableCame) keepingFailed(`refused: ${event.message}`);
+        else if (event instanceof ErrorEvent) finish({failure: 'error', details: event.message});
+        else finish({failure: 'blocked', details: "the worker's script was not loaded"});
+      });
+    } catch (error) {
+      resolve({failure: 'blocked', details: String(error)});
+      return;
+    }
+    made.limit(timeoutMs, () => finish({failure: 'timeout', details: `no table after ${timeoutMs} ms`}));
   });
 }

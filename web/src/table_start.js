@@ -6,5 +6,5 @@ import {makeTable} from './table.js';
 
 if (!window.primeFactorsUnsupported) {
   const storage = {};
-  window.primeFactorsTable = {promise: makeTable(window.primeFactorsTest, storage), storage};
+  window.primeFactorsTable = {promise: makeTable(storage), storage};
 }

@@ -1,16 +1,16 @@
 // The table worker's own script (bundled on its own, web/bundle.mjs), after
 // make_prime_table's module in the same Blob: runs the tool once with
 // --output numeriPrimi.txt into the module's in-memory files (Emscripten's
-// MEMFS, as it is) and posts the bytes back, read with FS.readFile and the
-// buffer transferred. It starts as soon as the worker has read its script,
+// MEMFS, as it is) and posts the bytes back, {kind: 'table', table, steps},
+// read with FS.readFile and the buffer transferred. It starts as soon as the worker has read its script,
 // without waiting for a message: a message from the page reaches a worker
 // that is still starting only when the page's thread is free again, and
 // that thread is busy loading the rest of the page. Every failure, an error
-// or a rejection at any step, is posted as {failure, details}: the page
+// or a rejection at any step, is posted as {kind: 'failure', details}: the page
 // never waits for a worker that gave up.
 //
 // Then, when the page asks for it, the worker keeps the table for the next
-// visit (storage.js) and posts {saved: <outcome>}: the 17 MB checksum and
+// visit (storage.js) and posts {kind: 'saved', outcome}: the 17 MB checksum and
 // IndexedDB's copy of the bytes are the worker's work, not the page's. The
 // table is posted first, so the page gets it as soon as it is made; the
 // bytes kept are read again from the module's file, keepDelayMs later, once
@@ -32,7 +32,7 @@ const post = (message, transfer) => {
   posted = true;
   self.postMessage(message, transfer || []);
 };
-const fail = (error) => post({failure: 'error', details: String(error && error.stack || error)});
+const fail = (error) => post({kind: 'failure', details: String(error && error.stack || error)});
 
 function make() {
   const tablePath = 'numeriPrimi.txt';
@@ -53,7 +53,7 @@ function make() {
     const ready = performance.now();
     const status = fault === 'tool-fails' ? 1 : tool.callMain(['--output', tablePath]);
     if (status !== 0) {
-      post({failure: 'error', details: `make_prime_table: status ${status}\n${messages.join('\n')}`});
+      post({kind: 'failure', details: `make_prime_table: status ${status}\n${messages.join('\n')}`});
       return;
     }
     const ran = performance.now();
@@ -61,7 +61,7 @@ function make() {
     // How long the module took to start, the tool to run, and the file to
     // be read back.
     const steps = {moduleMs: ready - started, toolMs: ran - ready, readMs: performance.now() - ran};
-    post({table: bytes.buffer, steps}, [bytes.buffer]);
+    post({kind: 'table', table: bytes.buffer, steps}, [bytes.buffer]);
     if (typeof options.maker === 'number') {
       setTimeout(() => keep(tool, tablePath), options.keepDelayMs || 0);
     }
@@ -76,7 +76,7 @@ async function keep(tool, tablePath) {
     // The copy refused, memory short.
     outcome = `refused: ${error}`;
   }
-  self.postMessage({saved: outcome});
+  self.postMessage({kind: 'saved', outcome});
 }
 
 self.addEventListener('unhandledrejection', (event) => {

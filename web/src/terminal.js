@@ -24,6 +24,14 @@
 // erases the line. Tab and Shift+Tab are left to the browser, which moves
 // the focus (no keyboard trap): a tab character can only be pasted.
 //
+// Text that comes without a key of its own (a phone's keyboard: a keydown
+// with key code 229 and the text as an input event; a composition;
+// dictation) the page takes itself, from each input and composition event
+// as it comes, and xterm.js never sees those events: its own handling of
+// key code 229 reads the textarea on a timer after the keydown and takes
+// the difference, which lost a digit when the timer ran before the text came
+// and doubled digits when two keys came before it ran.
+//
 // Everything is bounded: a line holds at most maxLine characters (UTF-16
 // code units), and at most maxQueue lines of maxWaiting characters in all
 // wait. Input that would pass any of them (a keystroke or a paste, taken or
@@ -143,6 +151,12 @@ function place(text, row, x, cols) {
 // Removes escape sequences (CSI, SS3, ESC and one character) from text.
 const escapes = /\x1b(?:\[[0-?]*[ -/]*[@-~]|O[\s\S]|[\s\S])?/g;
 
+// The font's size: 12 px on a narrow screen (a phone held upright: 44
+// columns and more at 360 px), else 15 px; the page's style narrows its
+// margins at the same width.
+const narrow = typeof matchMedia === 'function' ? matchMedia('(max-width: 480px)') : null;
+const fontFor = () => (narrow && narrow.matches ? 12 : 15);
+
 // Makes the terminal in element, in steps that each take a task of the
 // page's thread: made and opened (its first measure and render), then
 // sized to its box. nextTask() resolves in a later task. Resolves with the
@@ -151,11 +165,12 @@ export async function createTerminal(element, nextTask = async () => {}) {
   // Without xterm.js's screen-reader mode: its accessibility tree follows
   // the screen only at a repaint, and costs the page's thread on every
   // write; the page's own log (output_log.js) is what a screen reader reads.
+  Terminal.strings.promptLabel = 'Riga da scrivere per il programma';
   const term = new Terminal({
     screenReaderMode: false,
     convertEol: true,
     cursorBlink: true,
-    fontSize: 15,
+    fontSize: fontFor(),
     scrollback: 1000,
     reflowCursorLine: true,  // the prompt's row too, when the terminal is resized
     allowProposedApi: true,  // term.unicode
@@ -291,7 +306,9 @@ export async function createTerminal(element, nextTask = async () => {}) {
     };
     let y = buffer.baseY + buffer.cursorY;
     const offset = (y - startOf(y)) * term.cols + buffer.cursorX;
+    if (term.options.fontSize !== fontFor()) term.options.fontSize = fontFor();
     fit.fit();
+    term.scrollToBottom();
     y = buffer.baseY + buffer.cursorY;
     const row = startOf(y) + Math.floor(offset / term.cols);
     const down = row - y;
@@ -346,8 +363,13 @@ export async function createTerminal(element, nextTask = async () => {}) {
   }
 
   // Takes a chunk of input (keys or a paste) whole, or refuses it whole.
+  // Input once the program has ended is told to the page (an "ignoredinput"
+  // event on the terminal's element), which says why nothing happens.
   function take(data) {
-    if (!accepting) return;
+    if (!accepting) {
+      element.dispatchEvent(new Event('ignoredinput'));
+      return;
+    }
     const text = data.replace(escapes, '');
     const parts = text.split(/\r\n?|\n/);
     if (line.length + parts[0].length > maxLine || parts.some((p) => p.length > maxLine)) {
@@ -375,6 +397,7 @@ export async function createTerminal(element, nextTask = async () => {}) {
       const code = text.charCodeAt(i);
       if (c === '\r' || c === '\n') {
         flush();
+        composing = null;  // a composition not ended is entered as it shows
         if (c === '\r' && text[i + 1] === '\n') i++;
         queue.push(line);
         queued += line.length;
@@ -401,19 +424,103 @@ export async function createTerminal(element, nextTask = async () => {}) {
 
   term.onData(take);
 
+  // The text of a composition not ended is on the line as it shows now:
+  // composing holds the line's text before it (null when none is under
+  // way), and each change of the composition replaces what follows it.
+  let composing = null;
+  function compose(text) {
+    if (!accepting) {
+      element.dispatchEvent(new Event('ignoredinput'));
+      return;
+    }
+    const whole = composing + text;
+    if (whole.length > maxLine) {
+      say(`Testo rifiutato: una riga può avere al massimo ${maxLine} caratteri.`);
+      return;
+    }
+    const clusters = graphemes(whole);
+    let same = 0;
+    while (same < clusters.length && same < line.clusters.length &&
+           clusters[same] === line.clusters[same]) same++;
+    line.clusters = clusters;
+    line.length = whole.length;
+    line.changed = Math.min(line.changed, same);
+    askSync();
+  }
+
+  // A phone's keyboard, dictation and compositions: taken from each event as
+  // it comes, once, and kept from xterm.js (listeners on the terminal's
+  // element, in the capture phase, run before its own on the textarea).
+  // A keydown with key code 229 only says that text follows; its text comes
+  // as an input event (or a composition) and is taken from that.
+  const textarea = term.textarea;
+  const mine = (event) => event.target === textarea;
+  let justComposed = null;  // the text of a composition just ended
+  term.element.addEventListener('keydown', (event) => {
+    if (mine(event) && (event.keyCode === 229 || event.isComposing)) event.stopImmediatePropagation();
+  }, true);
+  term.element.addEventListener('compositionstart', (event) => {
+    if (!mine(event)) return;
+    event.stopImmediatePropagation();
+    justComposed = null;
+    composing = line.clusters.join('');
+  }, true);
+  term.element.addEventListener('compositionupdate', (event) => {
+    if (!mine(event)) return;
+    event.stopImmediatePropagation();
+    if (composing !== null) compose(event.data || '');
+  }, true);
+  term.element.addEventListener('compositionend', (event) => {
+    if (!mine(event)) return;
+    event.stopImmediatePropagation();
+    if (composing !== null) {
+      compose(event.data || '');
+      composing = null;
+      justComposed = event.data || '';
+      // Where a browser sends the composition's text again as an input event
+      // after its end (WebKit's insertFromComposition), that one is skipped.
+      setTimeout(() => { justComposed = null; });
+    }
+  }, true);
+  let selected = 0;  // the characters selected when a deletion began
+  term.element.addEventListener('beforeinput', (event) => {
+    if (!mine(event)) return;
+    selected = textarea.selectionEnd - textarea.selectionStart;
+  }, true);
+  term.element.addEventListener('input', (event) => {
+    if (!mine(event)) return;
+    event.stopImmediatePropagation();
+    const {inputType, data} = event;
+    if (composing !== null && (event.isComposing || inputType === 'insertCompositionText')) {
+      compose(data || '');
+    } else if (inputType === 'insertFromComposition' || inputType === 'insertCompositionText' ||
+               (justComposed !== null && data === justComposed)) {
+      justComposed = null;
+    } else if (inputType === 'deleteContentBackward' || inputType === 'deleteWordBackward') {
+      take('\x7f'.repeat(Math.max(1, selected)));
+    } else if (inputType === 'insertLineBreak' || inputType === 'insertParagraph') {
+      take('\r');
+    } else if (data) {
+      take(data);
+    }
+  }, true);
+
   // Tab and Shift+Tab move the focus, as everywhere on the page.
   term.attachCustomKeyEventHandler((event) =>
     !(event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey));
 
-  // Text inserted without a key press (dictation, phone keyboards) xterm.js
-  // takes itself from the textarea's input events, as it does the text of
-  // a key with the "composition" code 229.
-  const textarea = term.textarea;
+  // The keyboard for numbers, with its Enter key shown as "go"; nothing is
+  // filtered, so the closing request still takes any character. An
+  // iPhone's number pad has no Enter key at all: there the keyboard is the
+  // usual one.
+  if (!/iPhone|iPod/.test(navigator.userAgent)) textarea.setAttribute('inputmode', 'numeric');
+  textarea.setAttribute('enterkeyhint', 'go');
   if (document.getElementById('terminal-help')) textarea.setAttribute('aria-describedby', 'terminal-help');
 
   new ResizeObserver(() => {
     const size = fit.proposeDimensions();
-    if (!size || (size.cols === term.cols && size.rows === term.rows)) return;
+    if (!size || (size.cols === term.cols && size.rows === term.rows &&
+                  term.options.fontSize === fontFor())) return;
     if (!resizing) resizing = 1;
     askSync();
   }).observe(element);
@@ -448,8 +555,14 @@ export async function createTerminal(element, nextTask = async () => {}) {
       waiting = null;
       say('');
     },
+    // Whether the terminal takes input. Once it takes none (the program
+    // ended), its cursor is hidden, as nothing typed goes anywhere; the
+    // focus stays, so that a phone's keyboard stays up for the next run.
     accept(on) {
       accepting = on;
+      composing = null;
+      term.options.cursorBlink = on;
+      out(on ? '\x1b[?25h' : '\x1b[?25l');
       if (on) term.focus();
       askSync();
     },
