@@ -68,3 +68,8 @@ int run_dialogue(std::istream& in, std::ostream& out, const char* table_file) {
   in >> n;  // the closing pause; the value is not used
   return 0;
 }
+
+void release_dialogue_memory() noexcept {
+  release_list_elements();
+  release_division_digits();
+}

@@ -14,3 +14,9 @@ inline constexpr const char* out_of_memory_text =
 // when memory runs out.
 int run_dialogue(std::istream& in, std::ostream& out,
                  const char* table_file = "numeriPrimi.txt");
+
+// Gives back what run_dialogue keeps once it has returned: the prime list's
+// elements and blocks, and the long division's spare digits. For a program
+// that runs the dialogue again in the same process (the page, the fuzzer),
+// after each run; the console program simply ends.
+void release_dialogue_memory() noexcept;

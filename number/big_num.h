@@ -101,6 +101,10 @@ constexpr void append_digit(big_num& a, std::int32_t digit) noexcept;
 // the magnitudes, never negative. For n >= 0 and d > 0: n == q * d + r with
 // 0 <= r < d. A divisor of 0 gives quotient 0 and remainder |dividend|.
 big_num divide(const big_num& dividend, big_num divisor, big_num& remainder);
+// Gives back the digits that divide keeps for its next divisions (a free list
+// for the process): for a program that runs its dialogue more than once in
+// one process (the page), at the end of a run. No division may be running.
+void release_division_digits() noexcept;
 
 // The largest digit k with d * k <= x, by bisection over 0..10; remainder gets
 // x - d * k. Requires d > 0 and 0 <= x < 10 * d (outside that it still

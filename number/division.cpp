@@ -78,6 +78,13 @@ big_num probe(const big_num& d, std::int32_t k) noexcept {
 
 }  // namespace
 
+void release_division_digits() noexcept {
+  while (free_digit* node = free_digits) {
+    free_digits = node->next;
+    ::operator delete(node);
+  }
+}
+
 // The bisection of bisection.h, by its rule: the answer k satisfies
 // d * k <= x <= d * (k + 1), and [lower, upper] brackets it. Outside the
 // precondition 0 <= x < 10 * d the bound on the probes ends the search.

@@ -13,7 +13,8 @@ namespace {
 
 // Elements are carved from 2 MiB blocks. Freed elements are kept for reuse.
 // Every block stays linked from `blocks`, so the elements a program keeps to
-// its end are never reported as leaked.
+// its end are never reported as leaked, and release_list_elements finds them
+// all.
 //
 // Plain memory comes in a 4 KiB page fault at a time, each fault a trip into
 // the system, and a full list spans thousands of pages. Each system therefore
@@ -22,6 +23,9 @@ constexpr std::size_t block_bytes = std::size_t{1} << 21;
 
 struct block {
   block* older;
+  // The allocation this block starts, if it is the first of a group (below):
+  // what release_list_elements gives back.
+  void* group;
   alignas(list_el) unsigned char storage[block_bytes - sizeof(list_el)];
 };
 static_assert(sizeof(block) <= block_bytes);
@@ -76,18 +80,21 @@ constexpr std::size_t max_group_blocks = 8;
 // new block when that one is used up.
 [[gnu::noinline]] void make_ready() {
   if (pool.used == block_elements) {
+    void* group = nullptr;
     if (pool.spare == pool.spare_end) {
       const std::size_t n = pool.group_blocks;
       pool.spare = static_cast<unsigned char*>(
           ::operator new (n * block_bytes, std::align_val_t{block_bytes}));
       pool.spare_end = pool.spare + n * block_bytes;
       if (n < max_group_blocks) pool.group_blocks = 2 * n;
+      group = pool.spare;
     }
     void* p = pool.spare;
     pool.spare += block_bytes;
     prepare_block(p);
     auto* b = static_cast<block*>(p);
     b->older = pool.blocks;
+    b->group = group;
     pool.blocks = b;
     pool.used = 0;
     pool.ready = 0;
@@ -144,6 +151,17 @@ void list_el::operator delete(void* p, std::size_t size) noexcept {
   } else if (p != nullptr) {
     pool.free_list = ::new (p) free_element{pool.free_list};
   }
+}
+
+void release_list_elements() noexcept {
+  // The blocks, newest first: a group's later blocks come before the block
+  // that starts it, whose allocation holds them all.
+  for (block* b = pool.blocks; b != nullptr;) {
+    block* const older = b->older;
+    if (b->group != nullptr) ::operator delete (b->group, std::align_val_t{block_bytes});
+    b = older;
+  }
+  pool = element_pool{};
 }
 
 void read_field(std::string_view line, int i, big_num& p) {

@@ -9,7 +9,8 @@
 // Elements come from large blocks rather than one heap allocation each: a full
 // table holds about two million of them, and the heap would add its own
 // header and rounding to each 16-byte element and an allocator call to each
-// value read. The blocks stay reachable until the program ends.
+// value read. The blocks stay reachable until the program ends, or until
+// release_list_elements gives them back.
 struct list_el {
   big_num value;
   list_el* next = nullptr;
@@ -17,6 +18,13 @@ struct list_el {
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size) noexcept;
 };
+
+// Gives back every element and block of the pool, and leaves it as it was
+// before the first element: for a program that runs its dialogue more than
+// once in one process (the page), at the end of a run, when no element is in
+// use any more. Every element handed out before is then gone, whether or not
+// it was deleted.
+void release_list_elements() noexcept;
 
 // Result codes of load_primes.
 inline constexpr int table_unreadable = -1;  // missing, or not readable as a file

@@ -1,16 +1,15 @@
-# Packs the page (SITE) as PACKAGES/NAME.zip, with the same rules as the
-# other packages' archives (cmake/package_archives.cmake): members sorted,
-# every file time the sources' own, no extra fields; then lists it in
-# SHA256SUMS beside them (cmake/write_sha256sums.cmake).
-#   SITE, NAME, PACKAGES, VERSION, SOURCE_DIR
+# Packs the page, the files MEMBERS of the folder SITE, as PACKAGES/NAME.zip,
+# with the same rules as the other packages' archives
+# (cmake/package_archives.cmake): members sorted, every file time the
+# sources' own, no extra fields; then lists it in SHA256SUMS beside them
+# (cmake/write_sha256sums.cmake).
+#   SITE, MEMBERS, NAME, PACKAGES, VERSION, SOURCE_DIR
 include(${SOURCE_DIR}/cmake/source_date_epoch.cmake)
 source_date_epoch(EPOCH ${SOURCE_DIR})
 set(staging ${PACKAGES}/web-staging)
 file(REMOVE_RECURSE ${staging})
 file(MAKE_DIRECTORY ${staging}/${NAME} ${PACKAGES})
-foreach(member index.html check.js table.js page.js prime_factors.js prime_factors_nosimd.js
-               make_prime_table_nosimd.js sw.js manifest.webmanifest icon-192.png icon-512.png
-               icon-maskable-512.png xterm.css favicon.svg LICENSE README.txt)
+foreach(member IN LISTS MEMBERS)
   file(COPY ${SITE}/${member} DESTINATION ${staging}/${NAME}
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endforeach()

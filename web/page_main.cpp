@@ -1,8 +1,11 @@
 // prime_factors for the web page: the same dialogue as app/main.cpp
-// (run_dialogue), with its standard input and output on the page's terminal
-// by way of three JavaScript imports, declared with Emscripten's documented
-// EM_JS and EM_ASYNC_JS (emscripten.h). The page's script
-// (web/src/program.js) gives the module three functions:
+// (run_dialogue), once per call of page_run, with its standard input and
+// output on the page's terminal by way of three JavaScript imports, declared
+// with Emscripten's documented EM_JS and EM_ASYNC_JS (emscripten.h). One
+// module serves every run of a visit: each run ends having given back all it
+// took (the prime list, the division's digits, its streams and whatever input
+// they held), so that the next finds the module as the first did. The page's
+// script (web/src/program.js) gives the module three functions:
 //
 //   takeInput(size)   at most size bytes of the lines typed and not yet read,
 //                     as a Uint8Array, empty when there are none;
@@ -87,12 +90,18 @@ class page_output : public std::streambuf {
 
 }  // namespace
 
-int main() {
-  page_input input;
-  page_output output;
-  std::istream in(&input);
-  std::ostream out(&output);
-  const int status = run_dialogue(in, out);
-  out.flush();
+// One run of the dialogue; returns its exit status. Whatever the user typed
+// past what the dialogue read stays in this run's input and goes with it.
+extern "C" EMSCRIPTEN_KEEPALIVE int page_run() {
+  int status = 0;
+  {
+    page_input input;
+    page_output output;
+    std::istream in(&input);
+    std::ostream out(&output);
+    status = run_dialogue(in, out);
+    out.flush();
+  }
+  release_dialogue_memory();
   return status;
 }

@@ -94,4 +94,30 @@ TEST(run_dialogue, in_process) {
   EXPECT_EQ(out.str(), factors_text("12", "2  2  3  "));
 }
 
+// Run after run in one process, as the page runs the dialogue: each run
+// ended with release_dialogue_memory, every row answers in the third round as
+// in the first. The full table's rows, where the build has it, make lists of
+// many blocks, of every group size.
+TEST(run_dialogue, again_after_release) {
+  const scratch_folder dir("dialogue");
+  const std::string small = (dir.path() / "numeriPrimi.txt").string();
+  std::ofstream(small) << small_table;
+  const bool full = !std::string(FULL_TABLE).empty();
+  const auto cases = dialogue_cases::load(DIALOGUES_FILE, "ordinary");
+  int rows = 0;
+  for (int round = 1; round <= 3; ++round) {
+    for (const auto& c : cases) {
+      if (c.table != "small" && !(full && c.table == "full")) continue;
+      SCOPED_TRACE(c.name + ", round " + std::to_string(round));
+      std::istringstream in(c.input);
+      std::ostringstream out;
+      EXPECT_EQ(run_dialogue(in, out, c.table == "full" ? FULL_TABLE : small.c_str()), 0);
+      release_dialogue_memory();
+      EXPECT_EQ(out.str(), c.want);
+      ++rows;
+    }
+  }
+  EXPECT_GT(rows, 3);
+}
+
 }  // namespace

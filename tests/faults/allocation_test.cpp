@@ -4,9 +4,10 @@
 // a run makes no allocation fail. A child keeps nothing from an earlier run,
 // so every run meets the same allocations, the first element block and the
 // first division's digits included; and under the sanitizers, each child's
-// exit checks it for leaks. Every run must end with exit status 0 and either
-// the whole dialogue or a true part of it, then the message on a line of its
-// own and the closing request.
+// exit checks it for leaks, after the release that ends a run of the page.
+// Every run must end with exit status 0 and either the whole dialogue or a
+// true part of it, then the message on a line of its own and the closing
+// request.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,6 +41,9 @@ int run_child(std::uint64_t k, const char* table) {
   const std::uint64_t made = failing_allocator::count();
   const bool fired = failing_allocator::fired();
   failing_allocator::arm(0);
+  // As the page ends each run: what the run kept is given back, so that the
+  // leak check at the child's exit finds anything the release misses.
+  release_dialogue_memory();
   std::fprintf(stderr, "%llu %d\n", static_cast<unsigned long long>(made), fired ? 1 : 0);
   return 0;
 }

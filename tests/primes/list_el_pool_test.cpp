@@ -1,6 +1,7 @@
 // The element pool behind list_el's operator new and delete: elements come
 // out of large blocks, whose pages are put in place a step at a time on some
-// systems, and freed elements are handed out again.
+// systems, freed elements are handed out again, and the whole pool is given
+// back and starts again.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,24 +15,43 @@ namespace {
 // boundaries and, where the pages come in steps, many steps.
 constexpr std::int32_t many = 300'000;
 
-TEST(list_el_pool, elements_across_blocks_are_aligned_and_never_overlap) {
+// Makes a list of count elements holding 0, 1, ..., and checks that each
+// is aligned and still holds its value once all are made: none shares memory
+// with another.
+std::vector<list_el*> checked_list(std::int32_t count) {
   std::vector<list_el*> elements;
-  elements.reserve(many);
-  for (std::int32_t i = 0; i < many; ++i) {
+  elements.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
     auto* e = new list_el{};
-    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(e) % alignof(list_el), 0U) << i;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(e) % alignof(list_el), 0U) << i;
     e->value = i;
     if (!elements.empty()) elements.back()->next = e;
     elements.push_back(e);
   }
-  // Each element still holds what was written into it: none shares memory
-  // with another.
   std::int32_t i = 0;
   for (const list_el* e = elements.front(); e != nullptr; e = e->next, ++i) {
-    ASSERT_EQ(e->value, big_num(i)) << i;
+    EXPECT_EQ(e->value, big_num(i)) << i;
   }
-  EXPECT_EQ(i, many);
-  for (list_el* e : elements) delete e;
+  EXPECT_EQ(i, count);
+  return elements;
+}
+
+TEST(list_el_pool, elements_across_blocks_are_aligned_and_never_overlap) {
+  for (list_el* e : checked_list(many)) delete e;
+}
+
+// Released with elements still in use and others freed, as a run's end
+// finds it: the pool starts again from nothing, its blocks in groups from
+// the smallest (under the sanitizers, every block is given back: none
+// leaks, none is freed twice).
+TEST(list_el_pool, released_pool_starts_again) {
+  for (int round = 0; round < 3; ++round) {
+    std::vector<list_el*> elements = checked_list(4 * many);
+    for (std::size_t i = 0; i < elements.size(); i += 2) delete elements[i];
+    release_list_elements();
+  }
+  for (list_el* e : checked_list(many)) delete e;
+  release_list_elements();
 }
 
 TEST(list_el_pool, freed_elements_are_handed_out_again) {

@@ -168,23 +168,6 @@ export function browserMemoryMb(browser) {
   return kb / 1024;
 }
 
-// browserMemoryMb once it has settled after garbage collection in page
-// (Chromium with --expose-gc): a collected WebAssembly memory is unmapped
-// a little later, on another thread, so it is read again, a collection
-// before each reading, until two readings 200 ms apart differ by less than
-// 2 MB (at most a minute).
-export async function settledMemoryMb(page, browser) {
-  let last = Infinity;
-  for (let tries = 0; tries < 300; tries++) {
-    await page.evaluate(() => window.gc());
-    const now = browserMemoryMb(browser);
-    if (Math.abs(now - last) < 2) return now;
-    last = now;
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-  return last;
-}
-
 // Pastes text into the focused element, as a person pastes from the
 // clipboard: the terminal takes it whole, line ends and all, at once.
 // Firefox's ClipboardEvent keeps a DataTransfer of its own, empty, in place
@@ -234,6 +217,27 @@ export async function typeAsPhone(cdp, way, text, gap = 0) {
 
 export const plain = (text) => text.split('\n').map((l) => l.replace(/[ \t]+/g, ' ').trimEnd())
   .join('\n').replace(/\n+$/, '');
+
+// axeChecker(npm) gives axeViolations(page): axe-core's (from npm's
+// node_modules) violations on the page as it is now, one line each; axe is put
+// into the page (by the driver, as the page's policy allows no other script)
+// the first time. Every rule runs. preload is off: opened from a file, the
+// page's stylesheets cannot be read through the CSSOM, and axe would fetch
+// them again, which a page opened from a file may not do (Chromium refuses
+// fetch() of file: addresses) and the test would count as an error; only
+// css-orientation-lock needs them, and the page locks no orientation.
+export function axeChecker(npm) {
+  const axeSource = fs.readFileSync(
+    createRequire(path.join(npm, 'package.json')).resolve('axe-core/axe.min.js'), 'utf8');
+  return async (page) => {
+    if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
+      await page.evaluate(new Function(`${axeSource}\n;`));
+    }
+    return page.evaluate(() => window.axe.run(document, {resultTypes: ['violations'], preload: false})
+      .then(({violations}) => violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ` +
+        v.nodes.map((node) => node.target.join(' ')).join(', '))));
+  };
+}
 
 // What the screen shows of a run: its standard output with each line the
 // program read echoed where it waited for it (waits: the output's length at

@@ -28,17 +28,15 @@
 //        -- <reference program and any runner before it>
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
-import {createRequire} from 'node:module';
 import path from 'node:path';
-import {checker, openEngine, openSite, parseArguments, plain} from './browser.mjs';
+import {axeChecker, checker, openEngine, openSite, parseArguments, plain} from './browser.mjs';
 
 const {args, rest: reference} = parseArguments();
 const engineName = args.engine || 'chromium';
 const site = await openSite(args, `page_test-${engineName}`);
 const {scratch} = site;
 const {attempt, check, finish} = checker(`page in ${engineName}`);
-const axeSource = fs.readFileSync(
-  createRequire(path.join(args.npm, 'package.json')).resolve('axe-core/axe.min.js'), 'utf8');
+const axeViolations = axeChecker(args.npm);
 
 // The lines the Linux end-to-end tests give the program, as a person can
 // type them: the first line of each row of tests/support/dialogues.txt
@@ -79,7 +77,7 @@ const buildsRun = (page) => page.evaluate(() => ({
   build: window.primeFactorsTable.storage.build,
   plainFiles: [
     ['make_prime_table_nosimd.js', typeof window.primeFactorsToolNoSimd],
-    ['prime_factors_nosimd.js', typeof window.prime_factors_program_nosimd],
+    ['prime_factors_nosimd.js', typeof window.primeFactorsProgramNoSimd],
   ].filter(([, type]) => type !== 'undefined').map(([name]) => name),
 }));
 
@@ -90,22 +88,6 @@ const waitsSoFar = (page, run) => page.evaluate(
   new Function('r', `return ${runRecord}.waits.length;`), run);
 const isWaiting = new Function('r', `const x = ${runRecord}; return x !== undefined && x.waiting;`);
 const hasEnded = () => document.body.dataset.state === 'ended';
-
-// axe-core's violations on the page as it is now, one line each; axe is put
-// into the page (by the driver, as the page's policy allows no other script)
-// the first time. Every rule runs. preload is off: opened from a file, the
-// page's stylesheets cannot be read through the CSSOM, and axe would fetch
-// them again, which a page opened from a file may not do (Chromium refuses
-// fetch() of file: addresses) and the test would count as an error; only
-// css-orientation-lock needs them, and the page locks no orientation.
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
-    await page.evaluate(new Function(`${axeSource}\n;`));
-  }
-  return page.evaluate(() => window.axe.run(document, {resultTypes: ['violations'], preload: false})
-    .then(({violations}) => violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ` +
-      v.nodes.map((node) => node.target.join(' ')).join(', '))));
-}
 
 // Types the case's line, then the closing answer while the program still
 // waits; each line only once the program asks for it, and the next step

@@ -7,15 +7,16 @@
 //   WebAssembly; memory refused; a fault after input) must show
 //   its own status line, its words written here, and leave the page usable,
 //   the program running without a table where it can, and saying at its
-//   end that it ran without one;
+//   end that it ran without one; after a fault or memory refused once, the
+//   next run from the button works, in a module made anew;
 // - a browser without what the page needs (WebAssembly, workers) or that
 //   cannot read its bundled scripts: the status line says so, naming the
 //   versions that work;
 // - typing before the table is ready: the line waits for the table, then
 //   gets the same answer as the reference program;
 // - pasted text at full speed, "N⏎x⏎" and more: the run answers as the
-//   reference program does, the rest of the paste starts nothing, and the
-//   run's module is collected once it ended;
+//   reference program does, the rest of the paste starts nothing (nor
+//   reaches the next run), and every run is in the visit's one module;
 // - clicks and Enters: a double or triple click on "Esegui di nuovo" starts
 //   one run and leaves the focus in the terminal; Enter bursts and input
 //   typed after a run ended start nothing;
@@ -23,8 +24,10 @@
 //   (aria-disabled) during each later one, enabled once a run has ended;
 // - the table's bytes (their SHA-256, from the page) equal the build's
 //   numeriPrimi.txt, which the native tool wrote;
-// - 30 worst-case runs pasted through the button leave the browser's memory
-//   within 64 MB of where the first run left it, every module collected.
+// - 30 worst-case runs pasted through the button, all in the visit's one
+//   module: the last answers as the first, the module's memory stays the
+//   size it was made with, and the browser's memory within 64 MB of where
+//   the first run left it.
 // No request may leave the page's origin, and no console error may appear
 // but those a row expects.
 //
@@ -36,7 +39,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {checker, named, openPage, openSite, parseArguments, paste, screenText, settledMemoryMb}
+import {browserMemoryMb, checker, named, openPage, openSite, parseArguments, paste, screenText}
   from './browser.mjs';
 
 const {args, rest: reference} = parseArguments();
@@ -50,11 +53,12 @@ function referenceOutput(input, folder = site.scratch) {
   return execFileSync(reference[0], reference.slice(1), {cwd: folder, input});
 }
 
-const browser = await site.launch('profile', ['--js-flags=--expose-gc']);
+const browser = await site.launch('profile');
 const long = {timeout: 120000};
 
 // The page's state, its status line, how many runs it started, and the last
-// run's record: its output as bytes, its waits, whether it waits now.
+// run's record: its output as bytes, its waits, whether it waits now, the
+// module it ran in and that module's memory at its end.
 const pageState = (page) => page.evaluate(() => {
   const {runs, runCount, tableFailure} = window.primeFactorsPage || {runs: [], runCount: 0};
   const last = runs[runs.length - 1];
@@ -67,6 +71,8 @@ const pageState = (page) => page.evaluate(() => {
     output: last ? last.output.flatMap((chunk) => Array.from(chunk)) : [],
     waits: last ? last.waits.length : 0,
     waiting: last ? last.waiting : false,
+    module: last ? last.module : null,
+    memoryBytes: last ? last.memoryBytes : null,
     focusInTerminal: document.getElementById('terminal').contains(document.activeElement),
   };
 });
@@ -80,12 +86,6 @@ const waitForEnd = (page) => named("waiting for the run's end", page.waitForFunc
   () => document.body.dataset.state === 'ended', long));
 const waitForTable = (page) => named('waiting for the table', page.waitForFunction(
   () => document.body.dataset.state !== 'table', long));
-// Collects garbage until every module the test holds a WeakRef to is gone
-// (a WeakRef keeps its target to the end of the task that read it).
-const modulesCollected = (page) => page.waitForFunction(() => {
-  window.gc();
-  return window.primeFactorsTest.modules.every((ref) => ref.deref() === undefined);
-}, {timeout: 60000, polling: 100}).then(() => true, () => false);
 const outputText = (bytes) => JSON.stringify(Buffer.from(bytes).toString());
 
 // Checks what every page must: no console error but those expected, no
@@ -101,7 +101,20 @@ function checkQuiet(label, {errors, elsewhere}, expected = null) {
 // table: the kind the table's failure must be given; program: the kind of
 // the program's; status: what the status line must then say. Without
 // program, the program must run without the table, and the status line
-// say so once it has ended (endedWithout).
+// say so once it has ended (endedWithout). recovers: the next run, from the
+// button, must work, in a new module.
+// The page's memory refused once: its first instantiation rejected as V8
+// rejects one whose memory it cannot allocate.
+function refuseMemoryOnce() {
+  const instantiate = WebAssembly.instantiate;
+  let refused = false;
+  WebAssembly.instantiate = function (...args) {
+    if (refused || !(args[0] instanceof WebAssembly.Module)) return instantiate.apply(this, args);
+    refused = true;
+    return Promise.reject(new RangeError(
+      'WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory for new instance'));
+  };
+}
 const cspErrors = /Content Security Policy|unsafe-eval|WebAssembly/;
 const runsWithout = ' Il programma parte comunque, senza tabella: non potrà scomporre i numeri.';
 const tableError = 'La preparazione della tabella dei numeri primi si è interrotta per un ' +
@@ -109,6 +122,8 @@ const tableError = 'La preparazione della tabella dei numeri primi si è interro
   'riprovare.' + runsWithout;
 const endedWithout = 'Il programma è terminato, senza tabella dei numeri primi. Ricarica la ' +
   'pagina per riprovare a prepararla.';
+const memoryRefused = 'Il browser non ha concesso la memoria per avviare il programma ' +
+  '(memoria insufficiente). Chiudi altre schede e premi «Esegui di nuovo».';
 const failures = [
   {name: 'the worker throws as it starts', test: {workerFault: 'throw-at-start'}, table: 'error',
    status: tableError},
@@ -134,12 +149,38 @@ const failures = [
      'Content-Security-Policy), quindi il programma non può partire. Apri la pagina dal file ' +
      'index.html dello .zip o da un sito che lo consenta.'},
   {name: "the program's memory refused", flags: ['--js-flags=--wasm-max-mem-pages=700'],
-   program: 'memory', status: 'Il browser non ha concesso la memoria per avviare il programma ' +
-     '(memoria insufficiente). Chiudi altre schede e premi «Esegui di nuovo».'},
+   program: 'memory', status: memoryRefused},
+  {name: "the program's memory refused once", init: refuseMemoryOnce, program: 'memory',
+   status: memoryRefused, recovers: true},
   {name: 'a fault after input', test: {programFault: 'after-input'}, input: '12\n',
-   program: 'fault', status: 'Il programma si è interrotto per un errore inatteso (i dettagli ' +
-     'sono nella console del browser). Premi «Esegui di nuovo» per ripartire.'},
+   program: 'fault', recovers: true, status: 'Il programma si è interrotto per un errore ' +
+     'inatteso (i dettagli sono nella console del browser). Premi «Esegui di nuovo» per ' +
+     'ripartire.'},
 ];
+
+// Types 12⏎ and x⏎ at the prompts of the page's run number run, and gives
+// the page's state once the run ended.
+async function dialogueOf12(page, run) {
+  await waitForPrompt(page, run);
+  await page.keyboard.type('12');
+  await page.keyboard.press('Enter');
+  await waitForPrompt(page, run, 2);
+  await page.keyboard.type('x');
+  await page.keyboard.press('Enter');
+  await waitForEnd(page);
+  return pageState(page);
+}
+
+// The next run, from the button, once a run failed: 12⏎x⏎ answered as the
+// reference program answers, in the visit's second module.
+async function nextRunWorks(row, page) {
+  await page.click('#again');
+  const s = await dialogueOf12(page, 2);
+  const want = referenceOutput('12\nx\n');
+  check(Buffer.from(s.output).equals(want) && s.failure === '' && s.module === 1,
+        `${row.name}: the next run works, in a new module`,
+        `  module ${s.module}, failure ${s.failure}\n  want ${outputText(want)}\n  got  ${outputText(s.output)}`);
+}
 
 async function failure(row) {
   const within = row.flags ? await site.launch(`profile-${failures.indexOf(row)}`, row.flags)
@@ -163,19 +204,13 @@ async function failure(row) {
         check(s.tableFailure === row.table, `${row.name}: the table's failure is named`,
               `  ${s.tableFailure}`);
       }
+      if (row.recovers) await nextRunWorks(row, page);
     } else {
       const s = await pageState(page);
       check(s.status === row.status && s.failure === row.table,
             `${row.name}: the status line says so`, `  ${s.failure}: ${s.status}`);
       // The program runs without the table, and says so itself.
-      await waitForPrompt(page, 1);
-      await page.keyboard.type('12');
-      await page.keyboard.press('Enter');
-      await waitForPrompt(page, 1, 2);
-      await page.keyboard.type('x');
-      await page.keyboard.press('Enter');
-      await waitForEnd(page);
-      const {output, status, failure} = await pageState(page);
+      const {output, status, failure} = await dialogueOf12(page, 1);
       const want = referenceOutput('12\nx\n', withoutTable);
       check(Buffer.from(output).equals(want), `${row.name}: the program runs without the table`,
             `  want ${outputText(want)}\n  got  ${outputText(output)}`);
@@ -272,7 +307,7 @@ const pastes = [
 ];
 
 async function pasted() {
-  const opened = await openPage(browser, site.fileUrl, 1024, {test: {modules: []}});
+  const opened = await openPage(browser, site.fileUrl, 1024);
   const {page} = opened;
   try {
     for (const [i, row] of pastes.entries()) {
@@ -286,7 +321,7 @@ async function pasted() {
             `  want ${outputText(want)}\n  got  ${outputText(s.output)}`);
       check(s.runCount === i + 1, `pasted ${row.name}: the rest of the paste starts nothing`,
             `  ${s.runCount} runs`);
-      check(await modulesCollected(page), `pasted ${row.name}: the ended run's module is collected`);
+      check(s.module === 0, `pasted ${row.name}: in the visit's one module`, `  ${s.module}`);
     }
     checkQuiet('pasted', opened);
   } finally {
@@ -387,35 +422,36 @@ const memoryRuns = 30;
 const memoryBoundMb = 64;
 
 async function memory() {
-  const opened = await openPage(browser, site.serverUrl, 1024, {test: {modules: []}});
+  const opened = await openPage(browser, site.serverUrl, 1024);
   const {page} = opened;
+  const input = '999999999999989\nx\n';
   try {
     let first = null;
+    let firstRun = null;
     for (let i = 1; i <= memoryRuns; i++) {
       if (i > 1) await page.click('#again');
       await waitForPrompt(page, i);
-      await paste(page, '999999999999989\nx\n');
+      await paste(page, input);
       await waitForEnd(page);
       if (i === 1) {
-        check(await modulesCollected(page), 'memory: the first run\'s module is collected');
-        first = await settledMemoryMb(page, browser);
+        firstRun = await pageState(page);
+        first = browserMemoryMb(browser);
       }
     }
-    check(await modulesCollected(page), `memory: all ${memoryRuns} runs' modules are collected`);
-    // A collected WebAssembly memory is sometimes unmapped seconds later:
-    // read again, a collection before each reading, until the bound is met
-    // or a minute has passed. A leak never meets it (before the runtime's
-    // repair, 30 runs kept about 950 MB).
-    let last = await settledMemoryMb(page, browser);
-    for (const started = Date.now(); last - first > memoryBoundMb && Date.now() - started < 60000;) {
-      await new Promise((resolve) => setTimeout(resolve, 500));
-      last = await settledMemoryMb(page, browser);
-    }
+    const last = await pageState(page);
+    const lastMb = browserMemoryMb(browser);
+    const want = referenceOutput(input);
+    check(Buffer.from(firstRun.output).equals(want) && Buffer.from(last.output).equals(want),
+          `memory: runs 1 and ${memoryRuns} answer as the reference program`,
+          `  want ${outputText(want)}\n  got  ${outputText(last.output)}`);
+    check(last.module === 0 && last.memoryBytes === firstRun.memoryBytes,
+          `memory: run ${memoryRuns} in the first run's module, its memory the same size`,
+          `  module ${last.module}, ${firstRun.memoryBytes} then ${last.memoryBytes} bytes`);
     console.log(`memory: ${first.toFixed(0)} MB after the first run, ` +
-                `${last.toFixed(0)} MB after run ${memoryRuns}`);
-    check(last - first <= memoryBoundMb,
+                `${lastMb.toFixed(0)} MB after run ${memoryRuns}`);
+    check(lastMb - first <= memoryBoundMb,
           `memory: within ${memoryBoundMb} MB of the first run's after ${memoryRuns} runs`,
-          `  ${first.toFixed(0)} MB, then ${last.toFixed(0)} MB`);
+          `  ${first.toFixed(0)} MB, then ${lastMb.toFixed(0)} MB`);
     checkQuiet('memory', opened);
   } finally {
     await page.close();

@@ -46,12 +46,13 @@ function loadScript(src) {
   return loading.get(src);
 }
 
-// The factory of prime_factors' modules (-sMODULARIZE): the one of
-// prime_factors.js, or of prime_factors_nosimd.js, loaded now.
-export async function programFactory() {
-  if (hasSimd()) return prime_factors_program;
+// The build of prime_factors this browser runs: the one of prime_factors.js,
+// or of prime_factors_nosimd.js, loaded now: the factory of its modules
+// (-sMODULARIZE), and its WebAssembly as base64 (wasm).
+export async function programBuild() {
+  if (hasSimd()) return window.primeFactorsProgram;
   await loadScript('prime_factors_nosimd.js');
-  return prime_factors_program_nosimd;
+  return window.primeFactorsProgramNoSimd;
 }
 
 // make_prime_table's module as text, for the table's worker: the one given

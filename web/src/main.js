@@ -1,14 +1,16 @@
 // The page: makes the table once, then runs the program on the terminal, and
-// again in a fresh module whenever the user asks, with the same table. The
+// again whenever the user asks, in the same module with the same table
+// (program.js). The
 // state of the page is in <body data-state>, for the browser test: table,
 // running, ended; and <body data-failure>, the kind of the last failure
 // (failure.js), empty when there is none. window.primeFactorsPage holds the
 // time the table took and the records of the last runs (program.js);
 // window.primeFactorsTerminal is the terminal, whose screen the test reads.
 //
-// What a test may ask for (faults, the table's SHA-256, a WeakRef to each
-// run's module) is read in test_hooks.js.
+// What a test may ask for (faults, the table's SHA-256) is read in
+// test_hooks.js.
 import {createOutputLog} from './output_log.js';
+import {createResultsPanel} from './results_panel.js';
 import {runProgram} from './program.js';
 import {diagnose, programFailureText, tableFailureText} from './failure.js';
 import {hooks} from './test_hooks.js';
@@ -19,6 +21,7 @@ const box = document.getElementById('terminal');
 const bar = document.getElementById('terminal-bar');
 const note = document.getElementById('terminal-note');
 const log = createOutputLog(document.getElementById('output-log'));
+const results = createResultsPanel(document.getElementById('results'));
 
 // The terminal is set up once the first run has begun to make its module,
 // so that the browser compiles the program meanwhile, in tasks of its own,
@@ -28,7 +31,8 @@ const log = createOutputLog(document.getElementById('output-log'));
 // (terminal.js). Output written before the terminal is made waits for it,
 // and so does the first read of a line. The program's standard streams go
 // to the terminal and to the log (output_log.js), which is what a screen
-// reader reads.
+// reader reads; standard output goes to the results panel too
+// (results_panel.js).
 let terminal = null;  // once made
 let terminalMade = null;  // the promise of it, once asked for
 let accepting = true;  // whether the terminal takes input, once made
@@ -68,6 +72,7 @@ function accept(on) {
 const streams = {
   write(bytes) {
     log.write(bytes);
+    results.write(bytes);
     if (terminal) {
       terminal.write(bytes);
     } else {
@@ -209,9 +214,8 @@ async function run() {
   else makeTerminal();
   accept(true);
   let stage = 'start';
-  const program = runProgram({terminal: streams, table, record: runRecord, onModule: (module) => {
+  const program = runProgram({terminal: streams, table, record: runRecord, onStart: () => {
     stage = 'run';
-    if (hooks.modules) hooks.modules.push(new WeakRef(module));
   }}).then((exitStatus) => ({exitStatus}), (error) => ({error, stage}));
   const bytes = await table;
   if (bytes) {

@@ -1,13 +1,21 @@
-// One run of prime_factors: a fresh module (the page's prime_factors.js,
-// linked from web/page_main.cpp) with the table in its in-memory files and
-// its standard streams on the terminal. The run's record keeps what it wrote
-// on standard output (as the chunks written), how much of it was written at
-// each wait for input and when (waitTimes), whether it waits now, when it first asked for input
-// (since the navigation to the page started), and the time from each line
-// handed over to the program's next wait or its end. When the run ends,
-// nothing of it is left running or referred to: no timer, no listener, no
-// module.
-import {programFactory} from './builds.js';
+// The runs of prime_factors, all in one module for the whole visit (the
+// page's prime_factors.js, linked from web/page_main.cpp): its WebAssembly
+// compiled once, the module made once, with the table written into its
+// in-memory files once, and each run a call of its export page_run, which
+// runs the dialogue on the terminal and gives back, as it returns, all the
+// run took. A new module is made only when a run failed, or its module could
+// not be made, or a run made its memory grow (only memory running out does:
+// the longest factorisation fits in the memory the module starts with), so
+// that the memory goes back to the browser.
+//
+// A run's record keeps what it wrote on standard output (as the chunks
+// written), how much of it was written at each wait for input and when
+// (waitTimes), whether it waits now, when it first asked for input (since
+// the navigation to the page started), the time from each line handed over
+// to the program's next wait or its end, the module it ran in (module: the
+// visit's modules counted from 0 as they are made, or tried) and the bytes of that module's memory at its end
+// (memoryBytes).
+import {programBuild} from './builds.js';
 import {hooks} from './test_hooks.js';
 
 // Touches each page of the module's memory while the program waits for the
@@ -15,8 +23,8 @@ import {hooks} from './test_hooks.js';
 // first touch of fresh memory when the user takes a moment to type (a line
 // typed at once finds little of it touched). Each byte is written back as it
 // was read: nothing changes, wherever it lies. Slices run only while the
-// program waits and until the memory is touched or the run ends; resume()
-// starts them again at the next wait.
+// program waits and until the memory is touched or the module is dropped;
+// resume() starts them again at the next wait, of this run or a later one.
 const pageSize = 4096;
 const pagesPerSlice = 128;
 
@@ -47,101 +55,89 @@ function memoryToucher(module) {
   };
 }
 
-// The program's WebAssembly, compiled once per page and instantiated afresh
-// for each later run: a run is a fresh module, but compiling the same bytes
-// again at every run would only cost time. The module's script
-// (-sSINGLE_FILE) holds its WebAssembly as a data: address in its own text,
-// which its glue fetches and compiles at every run; the page takes that
-// address from the factory's text instead, fetches it once (a data: address,
-// which a page opened from a file may fetch) and compiles it asynchronously,
-// which V8 does on threads of its own. The first run is left to its glue
-// (given the bytes, below), and the compilation starts when it ends, while
-// the user reads the answer: started at the first run, it made the first
-// prompt and the table, whose worker shares the processor, later. A factory
-// whose text holds no such address is left to instantiate as its glue
-// does. A compilation that failed is tried again after the next run.
-const wasmAddress = 'data:application/octet-stream;base64,';
-const compiled = new Map();  // factory -> promise of its WebAssembly.Module
-
-// The data: address of the WebAssembly in a factory's text, or null. The
-// glue names the prefix alone too (its check of an address): the address is
-// the occurrence with something after the prefix.
-function addressOf(factory) {
-  const text = String(factory);
-  let start = text.indexOf(wasmAddress);
-  while (start >= 0 && text[start + wasmAddress.length] === '"') {
-    start = text.indexOf(wasmAddress, start + 1);
+// The program's WebAssembly, decoded from its base64 (atob, a few
+// milliseconds of the page's thread) and compiled once per visit,
+// asynchronously, which V8 does on threads of its own; a compilation that
+// failed is tried again at the next run.
+let compiled = null;
+function compiledProgram(build) {
+  if (!compiled) {
+    compiled = Promise.resolve().then(() => {
+      const text = atob(build.wasm);
+      const bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+      return WebAssembly.compile(bytes);
+    });
+    compiled.catch(() => { compiled = null; });
   }
-  const end = start < 0 ? -1 : text.indexOf('"', start);
-  return end < 0 ? null : text.slice(start, end);
+  return compiled;
 }
 
-function compiledProgram(factory) {
-  if (!compiled.has(factory)) {
-    const address = addressOf(factory);
-    if (!address) return null;
-    const module = fetch(address)
-      .then((response) => response.arrayBuffer())
-      .then((bytes) => WebAssembly.compile(bytes));
-    module.catch(() => compiled.delete(factory));
-    compiled.set(factory, module);
-  }
-  return compiled.get(factory);
+// The visit's module, a promise of {module, toucher, tableIn, memoryBytes,
+// number}, or null until it is made; and the handlers of the run under way,
+// which the module's imports call.
+let visit = null;
+let modulesMade = 0;
+let handlers = null;
+
+// Makes the module, instantiated from the compiled WebAssembly with
+// Emscripten's instantiateWasm. A failure of the compilation or of the
+// instantiation, which the glue does not see, rejects as the glue's own
+// would.
+async function makeModule(table) {
+  const number = modulesMade++;
+  const build = await programBuild();
+  const program = compiledProgram(build);
+  let refuse = null;
+  const refused = new Promise((resolve, reject) => { refuse = reject; });
+  const module = await Promise.race([refused, build.factory({
+    instantiateWasm: (imports, receiveInstance) => {
+      program.then((compiledModule) => WebAssembly.instantiate(compiledModule, imports))
+        .then((instance) => receiveInstance(instance))
+        .catch(refuse);
+      return {};
+    },
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    takeInput: (size) => handlers.takeInput(size),
+    waitForInput: () => handlers.waitForInput(),
+    writeOutput: (bytes) => handlers.writeOutput(bytes),
+  })]);
+  // A line is handed over only once the table is in the module's files.
+  const tableIn = table.then((bytes) => {
+    if (bytes) module.FS.writeFile('numeriPrimi.txt', bytes);
+  });
+  return {module, toucher: memoryToucher(module), tableIn, memoryBytes: module.HEAPU8.length,
+          number};
 }
 
-// The program's WebAssembly for the first run, decoded here from its data:
-// address (atob, a few milliseconds of the page's thread) and given to the
-// glue as wasmBinary, which it then compiles at once: left to itself, the
-// glue fetches the address, and that fetch of 0.6 MB came back only after
-// the page had set up its terminal, making the first prompt wait for it.
-// Null (the glue left to itself) where the factory holds no such address or
-// it cannot be decoded.
-function decodedProgram(factory) {
-  const address = addressOf(factory);
-  if (!address) return null;
-  try {
-    const text = atob(address.slice(wasmAddress.length));
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-    return bytes;
-  } catch {
-    return null;
-  }
+// Drops the visit's module: the next run makes another.
+function dropModule(made) {
+  made.toucher.stop();
+  visit = null;
 }
 
 // Runs the program once. table is a promise of numeriPrimi.txt's bytes, or
 // of null when the page has none (the program then says so itself). The
 // program starts at once, and the user can type while the table is made: a
 // line is handed over only once the table is in the module's files.
-// onModule(module), when given, sees the module once made (the test's
-// WeakRef). Resolves with main's exit status; rejects when the module
+// onStart(), when given, is called once the module is there and the run
+// begins. Resolves with the run's exit status; rejects when the module
 // cannot be made or the program fails, with the error.
-export async function runProgram({terminal, table, record, onModule}) {
-  const fault = hooks.programFault;
+export async function runProgram({terminal, table, record, onStart}) {
+  // The test's fault, in the visit's first run only: the next shows that
+  // the page recovers.
+  const fault = record.number === 0 ? hooks.programFault : null;
+  if (!visit) {
+    visit = makeModule(table);
+    visit.catch(() => { visit = null; });
+  }
+  const made = await visit;
+  if (onStart) onStart();
+  record.module = made.number;
   let handedOver = null;
   let pending = new Uint8Array(0);  // the line handed over, what is left of it
-  let toucher = null;
-  // prime_factors_program, or the build without SIMD128 where the browser
-  // lacks it (builds.js).
-  const factory = await programFactory();
-  const program = compiled.get(factory) || null;
-  const wasmBinary = program ? null : decodedProgram(factory);
-  // A failure of the compilation or of the instantiation, which the glue
-  // does not see when the page instantiates, rejects the run as the glue's
-  // own would.
-  let refuse = null;
-  const refused = new Promise((resolve, reject) => { refuse = reject; });
-  const instantiateWasm = program && ((imports, receiveInstance) => {
-    program.then((compiledModule) => WebAssembly.instantiate(compiledModule, imports))
-      .then((instance) => receiveInstance(instance))
-      .catch(refuse);
-    return {};
-  });
-  let module = await Promise.race([refused, factory({
-    ...(instantiateWasm ? {instantiateWasm} : {}),
-    ...(wasmBinary ? {wasmBinary} : {}),
-    print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+  handlers = {
     takeInput: (size) => {
       const part = pending.subarray(0, size);
       pending = pending.subarray(part.length);
@@ -159,11 +155,11 @@ export async function runProgram({terminal, table, record, onModule}) {
       // otherwise come between the terminal's own steps and show the prompt
       // later.
       Promise.resolve(terminal.made).then(() => {
-        if (record.waiting) toucher.resume();
+        if (record.waiting) made.toucher.resume();
       });
       const line = await terminal.nextLine();
-      await tableIn;
-      toucher.pause();
+      await made.tableIn;
+      made.toucher.pause();
       record.waiting = false;
       handedOver = performance.now();
       pending = line;
@@ -176,20 +172,18 @@ export async function runProgram({terminal, table, record, onModule}) {
       record.outputLength += bytes.length;
       terminal.write(bytes);
     },
-  })]);
-  if (onModule) onModule(module);
-  toucher = memoryToucher(module);
-  const tableIn = table.then((bytes) => {
-    if (bytes && module) module.FS.writeFile('numeriPrimi.txt', bytes);
-  });
+  };
+  let failed = true;
   try {
-    return await module.ccall('main', 'number', [], [], {async: true});
+    const status = await made.module.ccall('page_run', 'number', [], [], {async: true});
+    failed = false;
+    return status;
   } finally {
     if (handedOver !== null && !record.waiting) record.timings.push(performance.now() - handedOver);
     record.waiting = false;
-    toucher.stop();
-    module = null;
-    compiledProgram(factory);
-    pending = null;
+    made.toucher.pause();
+    handlers = null;
+    record.memoryBytes = made.module.HEAPU8.length;
+    if (failed || record.memoryBytes > made.memoryBytes) dropModule(made);
   }
 }

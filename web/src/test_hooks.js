@@ -3,8 +3,8 @@
 // field has, when no test asked, the value the page uses for its users: no
 // fault, the page's own time limits, the table kept and taken from storage.
 // Apart from the faults and limits a test asks for, a test changes nothing
-// the page does: what it may ask to see (the table's SHA-256, each run's
-// module) is only recorded for it.
+// the page does: what it may ask to see (the table's SHA-256) is only
+// recorded for it.
 //
 // The page's two scripts (table.js and page.js) each bundle this module, and
 // each reads the same object.
@@ -13,7 +13,7 @@ const text = (value) => (typeof value === 'string' ? value : null);
 const limit = (value) => (typeof value === 'number' && value > 0 ? value : null);
 
 export const hooks = Object.freeze({
-  // A fault inside the program once its first line is handed over
+  // A fault inside the visit's first run once its first line is handed over
   // ('after-input'; program.js).
   programFault: text(asked && asked.programFault),
   // A fault of the table's worker (table_worker.js lists them).
@@ -34,8 +34,6 @@ export const hooks = Object.freeze({
                                 limit(asked.tableTimeoutMs))),
   // Whether the test wants the table's SHA-256 (main.js records it).
   tableHash: Boolean(asked && asked.tableHash),
-  // The test's array, to which each run's module is added as a WeakRef.
-  modules: asked && Array.isArray(asked.modules) ? asked.modules : null,
 });
 
 // Gives the test the function that releases a table held back (holdTable).
