@@ -1,7 +1,7 @@
-// The page's figures for bench/run --web: opens the page (a web build's
-// site/) ROUNDS times in a browser, each time in a fresh profile (a first
-// visit), and prints one line per figure: its label, then the milliseconds of
-// each round. Times "after opening" are the page's own clock
+// The page's figures for bench/run --web (bench/web_run.mjs), one round:
+// opens the page (a web build's site/) in a browser with a fresh profile (a
+// first visit), and gives each figure in milliseconds, by its label. Times
+// "after opening" are the page's own clock
 // (performance.now, which starts when the navigation to the page starts).
 // After the first visit the page is opened again in the same profile, with
 // the table kept from the first (web/src/storage.js).
@@ -28,25 +28,31 @@
 //
 // Figures an engine does not give (paint and long-task timing in Firefox,
 // long tasks and layout shifts in WebKit, a kept table where the engine keeps
-// none for pages from file://) are printed as "-".
+// none for pages from file://) are null.
 //
 // Chromium and Firefox are driven through puppeteer-core; WebKitGTK's
 // MiniBrowser through WebKitWebDriver under Xvfb, as the browser tests drive
-// it (tests/web/browser.mjs), in a copy of the site, from a copy of
-// index.html whose first script is the watch below: each WebDriver session
-// has a profile of its own, kept only while it lasts.
+// it (web/testing/browsers.mjs, with the browsers the web build found for
+// its tests), in a copy of the site, from a copy of index.html whose first
+// script is the watch below: each WebDriver session has a profile of its
+// own, kept only while it lasts.
 //
-//   node web_page.mjs <npm folder> <site folder> <rounds> <N> <pause ms> [chromium|firefox|webkit]
-import {createRequire} from 'node:module';
+// The worst case's dialogue (N typed at once, then the closing answer) must
+// give the bytes the native program gives for the same lines: a round whose
+// page writes anything else fails.
+//
+//   visitFigures({build, engine, n, pause, reference}) resolves to one
+//   round's figures, {label: value or null}: build the web build's folder,
+//   engine chromium, firefox or webkit, n the worst case, pause the ms
+//   before it is typed the second time, reference(input) the native
+//   program's output for input (web/testing/reference.mjs).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
+import {launchChromium, launchFirefox, programsOf, puppeteerOf, startWebKit}
+  from '../web/testing/browsers.mjs';
 
-const [npmFolder, site, rounds, n, pause, engine = 'chromium'] = process.argv.slice(2);
-const require = createRequire(path.join(path.resolve(npmFolder), 'package.json'));
-const puppeteer = require('puppeteer-core');
-const url = pathToFileURL(path.resolve(site, 'index.html')).href;
 const closing = 'Inserire un carattere';
 const promptText = 'Inserisci il valore di N:';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -102,17 +108,11 @@ function watch(closingText, promptText) {
 // One browser with a fresh profile: open(url) opens the page in it (again:
 // the same profile), and gives evaluate, waitFor (a function of the page's
 // that must come true), type, press and click.
-async function startPuppeteer(profile) {
+async function startPuppeteer(engine, programs, npm, profile) {
+  const puppeteer = puppeteerOf(npm);
   const browser = engine === 'firefox'
-    ? await puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
-                              headless: true, userDataDir: profile})
-    : await puppeteer.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-             '--disable-background-networking', '--disable-component-update', '--disable-sync',
-             `--user-data-dir=${profile}`],
-    });
+    ? await launchFirefox(puppeteer, programs.firefox, profile)
+    : await launchChromium(puppeteer, programs.chromium, profile);
   const page = await browser.newPage();
   await page.setViewport({width: 1000, height: 780});
   await page.evaluateOnNewDocument(watch, closing, promptText);
@@ -133,41 +133,43 @@ async function startPuppeteer(profile) {
   };
 }
 
-async function startWebKit(profile) {
-  const {openEngine} = await import('../tests/web/browser.mjs');
+async function startWebKitPage(programs, npm, site, profile) {
   const copy = path.join(profile, 'site');
-  fs.cpSync(path.resolve(site), copy, {recursive: true, dereference: true});
-  const [webkit] = fs.readdirSync('/usr/lib').map((d) => `/usr/lib/${d}/webkit2gtk-4.1/MiniBrowser`)
-    .filter((f) => fs.existsSync(f));
-  const engineOf = await openEngine({
-    args: {npm: path.resolve(npmFolder), webkit, 'webkit-driver': '/usr/bin/WebKitWebDriver',
-           'xvfb-run': '/usr/bin/xvfb-run'},
-    site: copy,
-    keep() {},
-  }, 'webkit');
+  fs.cpSync(site, copy, {recursive: true, dereference: true});
+  const engine = await startWebKit({...programs, npm}, copy);
   const init = new Function(`(${watch})(${JSON.stringify(closing)}, ${JSON.stringify(promptText)});`);
   return {
-    open: () => engineOf.open(pathToFileURL(path.join(copy, 'index.html')).href,
-                              {width: 1000, init}),
-    close: () => engineOf.close(),
+    open: () => engine.open(pathToFileURL(path.join(copy, 'index.html')).href, {width: 1000, init}),
+    close: () => engine.close(),
   };
 }
 
-const figures = {first_paint: [], prompt: [], prompt_shown: [], table: [], answer_2: [], long_start: [],
-                 long_typing: [], shift: [], at_once: [], after_pause: [], heard: [],
-                 table_kept: []};
-for (let round = 0; round < Number(rounds); round++) {
+export async function visitFigures({build, engine, n, pause, reference}) {
+  const programs = programsOf(build);
+  const npm = path.join(build, 'web', 'npm');
+  const site = path.join(build, 'web', 'site');
+  const url = pathToFileURL(path.join(site, 'index.html')).href;
+  const figures = {};
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'web_page-'));
-  const browser = await (engine === 'webkit' ? startWebKit : startPuppeteer)(profile);
+  const browser = await (engine === 'webkit' ? startWebKitPage(programs, npm, site, profile)
+    : startPuppeteer(engine, programs, npm, profile));
   try {
     const page = await browser.open(url);
-    const record = (r, expression) => page.evaluate(
-      new Function('r', `const x = window.primeFactorsPage.runs.find((y) => y.number === r);
-                         return ${expression};`), r);
-    const waitFor = (r, expression) => page.waitFor(
-      new Function('r', `const x = window.primeFactorsPage &&
-                           window.primeFactorsPage.runs.find((y) => y.number === r);
-                         return x !== undefined && (${expression});`), r);
+    // The page's record of run r (window.primeFactorsPage.runs): its
+    // times.
+    const record = (r) => page.evaluate((number) => {
+      const x = window.primeFactorsPage.runs.find((y) => y.number === number);
+      return {promptMs: x.promptMs, waitTimes: x.waitTimes || null, timings: x.timings};
+    }, r);
+    // Until run r has read reads lines, timed timings of them, and, if
+    // waiting, waits for the next.
+    const waitFor = (r, {reads = 1, timings = 0, waiting = true}) => page.waitFor(
+      (number, n, t, w) => {
+        const x = window.primeFactorsPage &&
+          window.primeFactorsPage.runs.find((y) => y.number === number);
+        return x !== undefined && x.waits.length >= n && x.timings.length >= t &&
+          (!w || x.waiting);
+      }, r, reads, timings, waiting);
     const endRun = async () => {
       await page.type('x');
       await page.press('Enter');
@@ -175,22 +177,23 @@ for (let round = 0; round < Number(rounds); round++) {
     };
 
     // Run 0: N = 2 at once, at the first prompt.
-    await waitFor(0, 'x.waiting');
+    await waitFor(0, {});
     await page.type('2');
     await page.press('Enter');
-    await waitFor(0, 'x.waits.length > 1');
+    await waitFor(0, {reads: 2, waiting: false});
     const polled = await page.evaluate(() => performance.now());
-    figures.answer_2.push((await record(0, 'x.waitTimes && x.waitTimes[1]')) ?? polled);
-    const prompt = await record(0, 'x.promptMs');
-    figures.prompt.push(prompt);
+    const first = await record(0);
+    figures.answer_2 = (first.waitTimes && first.waitTimes[1]) ?? polled;
+    const prompt = first.promptMs;
+    figures.prompt = prompt;
     const shown = await page.evaluate(() => window.benchSeen.shown);
-    figures.prompt_shown.push(shown);
+    figures.prompt_shown = shown;
     await endRun();
 
     // Runs 1 and 2: N at once and after a pause.
     for (const [r, kind, wait] of [[1, 'at_once', 0], [2, 'after_pause', Number(pause)]]) {
       await page.click('#again');
-      await waitFor(r, 'x.waiting');
+      await waitFor(r, {});
       await sleep(wait);
       const typing = await page.evaluate(() => performance.now());
       for (const digit of n) {
@@ -200,49 +203,57 @@ for (let round = 0; round < Number(rounds); round++) {
       const typed = await page.evaluate(() => performance.now());
       const heardBefore = await page.evaluate(() => window.benchSeen.heard.length);
       await page.press('Enter');
-      await waitFor(r, 'x.timings.length > 0 && x.waiting');
-      figures[kind].push(await record(r, 'x.timings[0]'));
+      await waitFor(r, {timings: 1});
+      figures[kind] = (await record(r)).timings[0];
       if (kind === 'at_once') {
         await page.waitFor((k) => window.benchSeen.heard.length > k, heardBefore);
-        figures.heard.push(await page.evaluate(() => {
+        figures.heard = await page.evaluate(() => {
           const seen = window.benchSeen;
           return seen.heard[seen.heard.length - 1] - seen.enters[seen.enters.length - 1];
-        }));
-        figures.long_typing.push(await page.evaluate((from, to) => {
+        });
+        figures.long_typing = await page.evaluate((from, to) => {
           const tasks = window.benchSeen.longTasks.filter(([start]) => start >= from && start < to);
           return Math.max(0, ...tasks.map(([, d]) => d));
-        }, typing, typed));
+        }, typing, typed);
       }
       await endRun();
+      if (kind === 'at_once') {
+        // The dialogue, byte for byte the native program's.
+        const output = Buffer.from(await page.evaluate((number) => window.primeFactorsPage.runs
+          .find((x) => x.number === number).output.flatMap((chunk) => Array.from(chunk)), r));
+        const want = reference(`${n}\nx\n`);
+        if (!output.equals(want)) {
+          throw new Error(`${engine}: the page's dialogue differs from the native program's\n` +
+                          `  native ${JSON.stringify(want.toString())}\n` +
+                          `  page   ${JSON.stringify(output.toString())}`);
+        }
+      }
     }
     const seen = await page.evaluate(() => window.benchSeen);
     const paint = await page.evaluate(() => {
       const entry = performance.getEntriesByName('first-contentful-paint')[0];
       return entry ? entry.startTime : null;
     });
-    figures.first_paint.push(paint);
+    figures.first_paint = paint;
     // Long tasks and layout shifts in Chromium only.
     const chromium = engine === 'chromium';
-    figures.long_start.push(chromium
+    figures.long_start = chromium
       ? Math.max(0, ...seen.longTasks.filter(([start]) => start < Math.max(prompt, shown ?? 0))
         .map(([, d]) => d))
-      : null);
-    if (!chromium) figures.long_typing[figures.long_typing.length - 1] = null;
-    figures.shift.push(chromium ? seen.shift : null);
-    figures.table.push(await page.evaluate(() => window.primeFactorsPage.tableMs));
+      : null;
+    if (!chromium) figures.long_typing = null;
+    figures.shift = chromium ? seen.shift : null;
+    figures.table = await page.evaluate(() => window.primeFactorsPage.tableMs);
     // The next visit, once the table is kept.
     await page.waitFor(() => window.primeFactorsTable.storage.saved !== undefined);
     const again = await browser.open(url);
     await again.waitFor(() => document.body.dataset.state !== 'table');
-    figures.table_kept.push(await again.evaluate(() =>
+    figures.table_kept = await again.evaluate(() =>
       (window.primeFactorsTable.storage.source === 'stored' ? window.primeFactorsPage.tableMs
-        : null)));
+        : null));
   } finally {
     await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});
   }
-}
-for (const [label, values] of Object.entries(figures)) {
-  console.log(label, ...values.map((v) => (v === null || v === undefined ? '-'
-    : label === 'shift' ? v.toFixed(4) : v.toFixed(1))));
+  return figures;
 }

@@ -15,7 +15,7 @@
 //                as a keyboard with suggestions composes a word
 //   insert       the digit inserted alone, without a key (dictation)
 //
-// (typeAsPhone, tests/web/browser.mjs). Enter is a key of its own (key code
+// (typeAsPhone, web/testing/browsers.mjs). Enter is a key of its own (key code
 // 13), as phones send it. Each way and gap opens the page anew, in the same
 // profile: its first number is typed as soon as the program asks, while the
 // table is made (the first page) or read from storage (the others), the
@@ -23,17 +23,15 @@
 //
 //   node web_phone_keys.mjs <npm folder> <site folder> [count=200]
 //        [gaps=0,20,60,100,200] [ways=keys229,composition,insert] [chromium]
-import {createRequire} from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {typeAsPhone} from '../tests/web/browser.mjs';
+import {launchChromium, puppeteerOf, typeAsPhone} from '../web/testing/browsers.mjs';
 
 const [npmFolder, site, countText = '200', gapsText = '0,20,60,100,200',
        waysText = 'keys229,composition,insert', chromium = '/usr/bin/chromium'] = process.argv.slice(2);
-const require = createRequire(path.join(path.resolve(npmFolder), 'package.json'));
-const puppeteer = require('puppeteer-core');
+const puppeteer = puppeteerOf(npmFolder);
 const url = pathToFileURL(path.resolve(site, 'index.html')).href;
 const count = Number(countText);
 const gaps = gapsText.split(',').map(Number);
@@ -59,11 +57,7 @@ function numbers(n) {
 }
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'phone-keys-'));
-const browser = await puppeteer.launch({
-  executablePath: chromium, headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-         '--disable-background-networking', `--user-data-dir=${profile}`],
-});
+const browser = await launchChromium(puppeteer, chromium, profile);
 
 async function typeNumber(cdp, page, way, text, gap) {
   await typeAsPhone(cdp, way, text, gap);

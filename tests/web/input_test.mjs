@@ -17,10 +17,10 @@
 //   node input_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
 //        --table <numeriPrimi.txt> --out <folder>
 //        -- <reference program and any runner before it>
-import {execFileSync} from 'node:child_process';
 import path from 'node:path';
 import {checker, dialogue, named, openPage, openSite, parseArguments, paste, plain, screenText}
   from './browser.mjs';
+import {referenceProgram} from '../../web/testing/reference.mjs';
 
 const {args, rest: reference} = parseArguments();
 const site = await openSite(args, 'input_test');
@@ -96,8 +96,7 @@ const cases = [
 ];
 
 // What the reference program writes on standard output for these lines.
-const referenceOutput = (input) =>
-  execFileSync(reference[0], reference.slice(1), {cwd: site.scratch, input});
+const referenceOutput = referenceProgram(reference, site.scratch);
 
 const browser = await site.launch('profile');
 let page;    // the page under test, its console's errors, its DevTools

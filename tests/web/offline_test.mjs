@@ -1,6 +1,6 @@
 // The page installed, offline and with its table kept between visits, in
 // headless Chromium (the harness of browser.mjs, with a static server of the
-// test's own, which it stops and starts again):
+// test's own, which it stops and starts again, web/testing/server.mjs):
 //
 // - served, over http and over https (a certificate made for the test,
 //   which Chromium is told to trust): the page registers its service
@@ -27,11 +27,10 @@
 import {execFileSync} from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import http from 'node:http';
-import https from 'node:https';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {checker, named, openSite, parseArguments} from './browser.mjs';
+import {checker, named, openSite, parseArguments, staticServer} from './browser.mjs';
+import {referenceProgram} from '../../web/testing/reference.mjs';
 import {writeServiceWorker} from '../../web/service_worker.mjs';
 
 const {args, rest: reference} = parseArguments();
@@ -39,43 +38,8 @@ const site = await openSite(args, 'offline_test');
 const {attempt, check, finish} = checker('offline');
 const long = {timeout: 120000};
 
-// A static server of one folder on 127.0.0.1, over https with tls (its key
-// and certificate) or else http, which can be stopped and started again on
-// the same port with another folder.
-function staticServer(tls = null) {
-  const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-                 '.css': 'text/css', '.svg': 'image/svg+xml', '.txt': 'text/plain',
-                 '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
-  let root = null;
-  let port = 0;
-  const serve = (request, response) => {
-    const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/\/$/, '/index.html');
-    const file = path.join(root, path.normalize(name));
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'text/plain'});
-    response.end(fs.readFileSync(file));
-  };
-  const server = tls ? https.createServer(tls, serve) : http.createServer(serve);
-  return {
-    async start(folder) {
-      root = folder;
-      await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
-      port = server.address().port;
-      return `${tls ? 'https' : 'http'}://127.0.0.1:${port}/`;
-    },
-    async stop() {
-      server.closeAllConnections();
-      await new Promise((resolve) => server.close(resolve));
-    },
-  };
-}
-
 // What the reference program writes on standard output for input.
-const referenceOutput = (input) =>
-  execFileSync(reference[0], reference.slice(1), {cwd: site.scratch, input});
+const referenceOutput = referenceProgram(reference, site.scratch);
 
 // A new page of browser with every console error, uncaught page error and
 // request for another origin kept (the address's own, data: and blob: are
@@ -174,7 +138,7 @@ async function offline(scheme) {
   const release1 = path.join(site.scratch, `release-1-${scheme}`);
   fs.cpSync(site.site, release1, {recursive: true});
   const files = keptFiles(release1);
-  const server = staticServer(tls);
+  const server = staticServer({tls});
   const url = await server.start(release1);
   const browser = await site.launch(`profile-offline-${scheme}`, flags);
   const watched = await watchedPage(browser);

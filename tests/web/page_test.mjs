@@ -26,10 +26,10 @@
 //        --webkit-driver <WebKitWebDriver> --xvfb-run <program>
 //        --table <numeriPrimi.txt> --dialogues <dialogues.txt> --out <folder>
 //        -- <reference program and any runner before it>
-import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {axeChecker, checker, openEngine, openSite, parseArguments, plain} from './browser.mjs';
+import {referenceProgram} from '../../web/testing/reference.mjs';
 
 const {args, rest: reference} = parseArguments();
 const engineName = args.engine || 'chromium';
@@ -56,9 +56,7 @@ function typedLines(file) {
 const cases = typedLines(args.dialogues);
 
 // What the reference program writes on standard output for these lines.
-function referenceOutput(input) {
-  return execFileSync(reference[0], reference.slice(1), {cwd: scratch, input});
-}
+const referenceOutput = referenceProgram(reference, scratch);
 
 // What a browser without SIMD128 answers: WebAssembly.validate refuses any
 // module with the SIMD128 prefix byte, as the page's small probe has.

@@ -34,13 +34,13 @@
 //   node runtime_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
 //        --table <numeriPrimi.txt> --out <folder>
 //        -- <reference program and any runner before it>
-import {execFileSync} from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {browserMemoryMb, checker, named, openPage, openSite, parseArguments, paste, screenText}
   from './browser.mjs';
+import {referenceProgram} from '../../web/testing/reference.mjs';
 
 const {args, rest: reference} = parseArguments();
 const site = await openSite(args, 'runtime_test');
@@ -49,9 +49,7 @@ const withoutTable = fs.mkdtempSync(path.join(site.scratch, 'without-table-'));
 
 // What the reference program writes on standard output for input, with the
 // build's table or without any.
-function referenceOutput(input, folder = site.scratch) {
-  return execFileSync(reference[0], reference.slice(1), {cwd: folder, input});
-}
+const referenceOutput = referenceProgram(reference, site.scratch);
 
 const browser = await site.launch('profile');
 const long = {timeout: 120000};
