@@ -104,7 +104,8 @@ export async function openPage(browser, url, width, {test = null, init = null} =
   });
   if (test) await page.evaluateOnNewDocument((t) => { window.primeFactorsTest = t; }, test);
   if (init) await page.evaluateOnNewDocument(init);
-  await page.goto(url, {timeout: 120000});  // generous: the machine may be loaded
+  // Generous: the machine may be loaded.
+  await named(`loading ${url}`, page.goto(url, {timeout: 120000}));
   return {page, errors, elsewhere};
 }
 
@@ -178,18 +179,37 @@ export function dialogue(output, waits, lines) {
   return screen + output.subarray(at).toString();
 }
 
-// Counts and prints each check; finish() ends the process with the verdict.
+// promise, or, should it fail (a wait that timed out, say), an error that
+// names the step it was for: what.
+export const named = (what, promise) => promise.catch((error) => {
+  throw new Error(`${what}: ${error && error.message || error}`, {cause: error});
+});
+
+// Counts and prints each check; attempt(what, fn) runs a part of the test,
+// fn, and when it throws counts that as a failed check and goes on, so that
+// one part's failure hides no later part's checks (true when it did not
+// throw); finish() ends the process with the verdict.
 export function checker(name) {
   let failures = 0;
   let passes = 0;
+  const check = (ok, what, detail = '') => {
+    if (ok) {
+      console.log(`ok   ${what}`);
+      passes++;
+    } else {
+      failures++;
+      console.log(`FAIL ${what}${detail ? '\n' + detail : ''}`);
+    }
+  };
   return {
-    check(ok, what, detail = '') {
-      if (ok) {
-        console.log(`ok   ${what}`);
-        passes++;
-      } else {
-        failures++;
-        console.log(`FAIL ${what}${detail ? '\n' + detail : ''}`);
+    check,
+    async attempt(what, fn) {
+      try {
+        await fn();
+        return true;
+      } catch (error) {
+        check(false, `${what}: stopped`, `  ${error && error.stack || error}`);
+        return false;
       }
     },
     finish() {
@@ -255,7 +275,8 @@ function puppeteerEngine(name, browser) {
         {test, init: recorded});
       return {
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-        waitFor: (fn, ...args) => page.waitForFunction(fn, {timeout: waitMs, polling: 50}, ...args),
+        waitFor: (fn, ...args) => named(`waited ${waitMs} ms in vain for ${fn}`,
+          page.waitForFunction(fn, {timeout: waitMs, polling: 50}, ...args)),
         type: (text) => page.keyboard.type(text),
         press: (key) => page.keyboard.press(key),
         paste: (text) => paste(page, text),

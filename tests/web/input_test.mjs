@@ -5,8 +5,9 @@
 // just before Enter must be what the program got, as the program itself
 // says it ("I fattori primi di N sono"). Then pasted texts of several lines
 // (the standard output byte for byte the reference program's, the screen its
-// dialogue), the bounds (a line at the limit taken, one over it, a 1 MiB
-// paste and too many lines refused with a word, the page working after), and
+// dialogue), the bounds (a line at the limit and a paste of as many lines as
+// may wait taken; a line over it, first or later in a paste, a 1 MiB paste
+// and too many lines refused with a word, the page working after), and
 // Tab and Shift+Tab leaving the terminal; last, the cases of characters
 // other than ASCII again in a page without Intl.Segmenter. Any console error
 // fails the test.
@@ -17,13 +18,13 @@
 //        --table <numeriPrimi.txt> --out <folder>
 //        -- <reference program and any runner before it>
 import path from 'node:path';
-import {checker, dialogue, openPage, openSite, parseArguments, paste, plain, screenText}
+import {checker, dialogue, named, openPage, openSite, parseArguments, paste, plain, screenText}
   from './browser.mjs';
 import {referenceProgram} from '../../web/testing/reference.mjs';
 
 const {args, rest: reference} = parseArguments();
 const site = await openSite(args, 'input_test');
-const {check, finish} = checker('input');
+const {attempt, check, finish} = checker('input');
 
 const maxLine = 65536;  // web/src/terminal.js
 const maxQueue = 1000;  // lines, of 1 MiB in all
@@ -105,11 +106,14 @@ let run;
 
 // Opens the page, with the table made; without Intl.Segmenter if asked, as
 // in a browser that has none.
+let opened = {};  // how the page was opened, for part() below
 async function openTerminalPage({segmenter = true} = {}) {
+  opened = {segmenter};
   ({page, errors} = await openPage(browser, site.fileUrl, 1024, {
     init: segmenter ? null : () => { delete Intl.Segmenter; },
   }));
-  await page.waitForFunction(() => document.body.dataset.state !== 'table', {timeout});
+  await named('waiting for the table', page.waitForFunction(
+    () => document.body.dataset.state !== 'table', {timeout}));
   cdp = await page.createCDPSession();
   run = -1;
 }
@@ -118,26 +122,39 @@ async function openTerminalPage({segmenter = true} = {}) {
 async function newRun() {
   run++;
   if (run > 0) {
-    await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout});
+    await named(`waiting for run ${run - 1}'s end`, page.waitForFunction(
+      () => document.body.dataset.state === 'ended', {timeout}));
     await page.click('#again');
   }
-  await page.waitForFunction((r) => window.primeFactorsPage.runCount > r &&
-    window.primeFactorsPage.runs.find((x) => x.number === r).waiting, {timeout}, run);
+  await named(`waiting for run ${run}'s first read`, page.waitForFunction(
+    (r) => window.primeFactorsPage.runCount > r &&
+      window.primeFactorsPage.runs.find((x) => x.number === r).waiting, {timeout}, run));
   await page.evaluate(() => window.primeFactorsTerminal.focus());
 }
 
 // Ends the run with the closing answer, if it has not ended.
 async function endRun() {
   const asked = await waitsNow();
-  await page.waitForFunction((r, a) => document.body.dataset.state === 'ended' ||
-    ((x) => x.waiting && x.waits.length >= a)(
-      window.primeFactorsPage.runs.find((x) => x.number === r)),
-  {timeout}, run, asked);
+  await named(`waiting for run ${run}'s read ${asked} or its end`, page.waitForFunction(
+    (r, a) => document.body.dataset.state === 'ended' ||
+      ((x) => x.waiting && x.waits.length >= a)(
+        window.primeFactorsPage.runs.find((x) => x.number === r)),
+    {timeout}, run, asked));
   if (await page.evaluate(() => document.body.dataset.state !== 'ended')) {
     await page.keyboard.type('x');
     await page.keyboard.press('Enter');
   }
-  await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout});
+  await named(`waiting for run ${run}'s end`, page.waitForFunction(
+    () => document.body.dataset.state === 'ended', {timeout}));
+}
+
+// Runs a part of the test (attempt); should it stop, the page is opened
+// again, as it was, for the next part, once its console errors are told.
+async function part(what, fn) {
+  if (await attempt(what, fn)) return;
+  check(errors.length === 0, `${what}: console errors before it stopped`, errors.join('\n'));
+  await page.close().catch(() => {});
+  await openTerminalPage(opened);
 }
 
 const waitsNow = () => page.evaluate(
@@ -162,10 +179,11 @@ async function setColumns(n) {
     const width = parseFloat(getComputedStyle(box).width) + (cols - term.cols) * cell;
     box.style.width = `${width}px`;
   }, n);
-  await page.waitForFunction((cols) => {
-    const term = window.primeFactorsTerminal;
-    return cols === null ? term.cols > 60 : term.cols === cols;
-  }, {timeout}, n);
+  await named(`waiting for ${n === null ? "the page's own" : n} columns`, page.waitForFunction(
+    (cols) => {
+      const term = window.primeFactorsTerminal;
+      return cols === null ? term.cols > 60 : term.cols === cols;
+    }, {timeout}, n));
 }
 
 // The screen's text after the last prompt (null when there is none), its
@@ -218,7 +236,8 @@ async function step([what, text, times = 1]) {
 // Line editing: the screen against the program, for each case in a new
 // run, label before each case's name.
 async function editCases(list, label = '') {
-  for (const [i, c] of list.entries()) {
+  const caseName = (c) => `${label ? label + ': ' : ''}${c.name}`;
+  for (const [i, c] of list.entries()) await part(caseName(c), async () => {
     await newRun();
     if (c.cols) await setColumns(c.cols);
     for (const s of c.steps) await step(s);
@@ -229,8 +248,10 @@ async function editCases(list, label = '') {
     }
     const asked = await waitsNow();
     await page.keyboard.press('Enter');
-    await page.waitForFunction((r, a) => document.body.dataset.state === 'ended' ||
-      window.primeFactorsPage.runs.find((x) => x.number === r).waits.length > a, {timeout}, run, asked);
+    await named('waiting for the program to read the line', page.waitForFunction(
+      (r, a) => document.body.dataset.state === 'ended' ||
+        window.primeFactorsPage.runs.find((x) => x.number === r).waits.length > a,
+      {timeout}, run, asked));
     const said = /I fattori primi di (\d+) sono/.exec(await outputNow());
     const got = said ? said[1] : null;
     const number = (text) => (text === null ? null : text.replace(/^0+(?=\d)/, ''));
@@ -239,7 +260,30 @@ async function editCases(list, label = '') {
           `  want ${short(c.want)} on the screen and as the program's N`);
     await endRun();
     if (c.cols) await setColumns(null);
+  });
+}
+
+// At the bound, taken: a paste of exactly maxQueue lines, as many as may
+// wait for the program, goes to it whole; the program's standard output is
+// the reference program's for the same lines.
+async function pasteAtTheBound() {
+  const name = `a paste of ${maxQueue} lines`;
+  const text = '\n'.repeat(maxQueue - 2) + '12\nx\n';
+  await newRun();
+  await paste(page, text);
+  await named(`waiting for run ${run}'s end or a refusal`, page.waitForFunction(
+    () => document.body.dataset.state === 'ended' ||
+      /rifiutato/.test(document.getElementById('terminal-note').textContent), {timeout}));
+  const said = await note();
+  check(!/rifiutato/.test(said), `${name}: taken`, `  ${said}`);
+  if (/rifiutato/.test(said)) {
+    await endRun();
+    return;
   }
+  const want = referenceOutput(text).toString();
+  const got = await outputNow();
+  check(got === want, `${name}: standard output`,
+        `  want ${short(want)}\n  got  ${short(got)}`);
 }
 
 try {
@@ -249,11 +293,14 @@ try {
   // Pasted texts of several lines go to the program line by line, each shown
   // where the program reads it.
   // Lines the program does not read are not left on the screen.
-  for (const text of ['999999999999989\nx\n', '97\r\nx\r\n', '12\n\n\nx\n', '12\nx\n99\n', '12\nx\n99']) {
+  const pastedTexts = ['999999999999989\nx\n', '97\r\nx\r\n', '12\n\n\nx\n', '12\nx\n99\n',
+                       '12\nx\n99'];
+  for (const text of pastedTexts) await part(`pasted lines ${JSON.stringify(text)}`, async () => {
     const name = `pasted lines ${JSON.stringify(text)}`;
     await newRun();
     await paste(page, text);
-    await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout});
+    await named(`waiting for run ${run}'s end`, page.waitForFunction(
+      () => document.body.dataset.state === 'ended', {timeout}));
     const lines = text.split(/\r?\n/).slice(0, -1);  // each ended by Enter
     const want = referenceOutput(lines.join('\n') + '\n');
     const got = await outputNow();
@@ -265,17 +312,18 @@ try {
     const shown = await until(async () => plain(await screenText(page)), plain(screen));
     check(shown === plain(screen), `${name}: screen`,
           `  want ${JSON.stringify(plain(screen))}\n  got  ${JSON.stringify(shown)}`);
-  }
+  });
 
   // Input over the bounds is refused with a word, quickly, nothing of it
   // drawn, and the page works after.
   const refusals = [
     {name: `a line of ${maxLine + 1} characters`, text: () => '1'.repeat(65537)},
+    {name: `a second line of ${maxLine + 1} characters`, text: () => `12\n${'1'.repeat(65537)}\n`},
     {name: 'a 1 MiB line', text: () => '1'.repeat(1 << 20)},
     {name: `${maxQueue + 1} lines`, text: () => '1\n'.repeat(1001)},
     {name: '20 lines of 60000 characters', text: () => `${'0'.repeat(59999)}1\n`.repeat(20)},
   ];
-  for (const r of refusals) {
+  for (const r of refusals) await part(r.name, async () => {
     await newRun();
     // Made in the page: 1 MiB over the DevTools protocol would be timed too.
     const ms = await page.evaluate(async (make) => {
@@ -296,51 +344,56 @@ try {
     check(await waitsNow() === 1, `${r.name}: nothing of it to the program`);
     await page.keyboard.type('12');
     await page.keyboard.press('Enter');
-    await page.waitForFunction((n) => document.body.dataset.state === 'ended' ||
-      window.primeFactorsPage.runs.find((x) => x.number === n).waits.length > 1, {timeout}, run);
+    await named('waiting for the program to read 12', page.waitForFunction(
+      (n) => document.body.dataset.state === 'ended' ||
+        window.primeFactorsPage.runs.find((x) => x.number === n).waits.length > 1,
+      {timeout}, run));
     check(/I fattori primi di 12 sono/.test(await outputNow()), `${r.name}: the page works after`);
     check(await note() === '', `${r.name}: the word goes with the next line`, await note());
     await endRun();
-  }
+  });
+  await part(`a paste of ${maxQueue} lines`, pasteAtTheBound);
 
   // No keyboard trap: Tab leaves the terminal, typing nothing; at the end of
   // a run Tab goes from the terminal to the button and Shift+Tab back.
-  await newRun();
-  const focusedIn = () => page.evaluate(() => {
-    const a = document.activeElement;
-    return a === window.primeFactorsTerminal.textarea ? 'terminal' : a && a.id ? a.id : a && a.tagName;
+  await part('Tab and Shift+Tab', async () => {
+    await newRun();
+    const focusedIn = () => page.evaluate(() => {
+      const a = document.activeElement;
+      return a === window.primeFactorsTerminal.textarea ? 'terminal' : a && a.id ? a.id : a && a.tagName;
+    });
+    await page.keyboard.press('Tab');
+    check(await focusedIn() !== 'terminal', 'Tab leaves the terminal', await focusedIn());
+    // Nothing before the terminal takes the focus while the program runs: a
+    // button is put there for the check, and taken away after.
+    await page.evaluate(() => {
+      const before = document.createElement('button');
+      before.id = 'before';
+      document.getElementById('terminal').before(before);
+      window.primeFactorsTerminal.focus();
+    });
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    check(await focusedIn() === 'before', 'Shift+Tab leaves the terminal', await focusedIn());
+    await page.evaluate(() => {
+      document.getElementById('before').remove();
+      window.primeFactorsTerminal.focus();
+    });
+    await page.keyboard.type('14');
+    check(await inputLine('14') === '14', 'after Tab, the input line holds only what was typed',
+          short(await afterPrompt()));
+    await page.keyboard.press('Enter');
+    await endRun();
+    await page.evaluate(() => window.primeFactorsTerminal.focus());
+    await page.keyboard.press('Tab');
+    check(await focusedIn() === 'again', 'Tab from the terminal reaches the button', await focusedIn());
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    check(await focusedIn() === 'terminal', 'Shift+Tab from the button reaches the terminal',
+          await focusedIn());
   });
-  await page.keyboard.press('Tab');
-  check(await focusedIn() !== 'terminal', 'Tab leaves the terminal', await focusedIn());
-  // Nothing before the terminal takes the focus while the program runs: a
-  // button is put there for the check, and taken away after.
-  await page.evaluate(() => {
-    const before = document.createElement('button');
-    before.id = 'before';
-    document.getElementById('terminal').before(before);
-    window.primeFactorsTerminal.focus();
-  });
-  await page.keyboard.down('Shift');
-  await page.keyboard.press('Tab');
-  await page.keyboard.up('Shift');
-  check(await focusedIn() === 'before', 'Shift+Tab leaves the terminal', await focusedIn());
-  await page.evaluate(() => {
-    document.getElementById('before').remove();
-    window.primeFactorsTerminal.focus();
-  });
-  await page.keyboard.type('14');
-  check(await inputLine('14') === '14', 'after Tab, the input line holds only what was typed',
-        short(await afterPrompt()));
-  await page.keyboard.press('Enter');
-  await endRun();
-  await page.evaluate(() => window.primeFactorsTerminal.focus());
-  await page.keyboard.press('Tab');
-  check(await focusedIn() === 'again', 'Tab from the terminal reaches the button', await focusedIn());
-  await page.keyboard.down('Shift');
-  await page.keyboard.press('Tab');
-  await page.keyboard.up('Shift');
-  check(await focusedIn() === 'terminal', 'Shift+Tab from the button reaches the terminal',
-        await focusedIn());
 
   check(errors.length === 0, 'console errors', errors.join('\n'));
   await page.close();

@@ -2,9 +2,10 @@
 // headless Chromium (the harness of browser.mjs, with a static server of the
 // test's own, which it stops and starts again, web/testing/server.mjs):
 //
-// - served: the page registers its service worker, which keeps every file
-//   of the page; Chromium's installability check (CDP
-//   Page.getInstallabilityErrors) finds nothing missing;
+// - served, over http and over https (a certificate made for the test,
+//   which Chromium is told to trust): the page registers its service
+//   worker, which keeps every file of the page; Chromium's installability
+//   check (CDP Page.getInstallabilityErrors) finds nothing missing;
 // - the server stopped: the page loads again from the worker's cache, takes
 //   the table kept from the first visit, and a dialogue gives the same bytes
 //   as the reference program's;
@@ -23,16 +24,18 @@
 //   node offline_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
 //        --table <numeriPrimi.txt> --out <folder>
 //        -- <reference program and any runner before it>
+import {execFileSync} from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {checker, openSite, parseArguments, staticServer} from './browser.mjs';
+import {checker, named, openSite, parseArguments, staticServer} from './browser.mjs';
 import {referenceProgram} from '../../web/testing/reference.mjs';
 import {writeServiceWorker} from '../../web/service_worker.mjs';
 
 const {args, rest: reference} = parseArguments();
 const site = await openSite(args, 'offline_test');
-const {check, finish} = checker('offline');
+const {attempt, check, finish} = checker('offline');
 const long = {timeout: 120000};
 
 // What the reference program writes on standard output for input.
@@ -51,7 +54,7 @@ async function watchedPage(browser, {test = null, init = null} = {}) {
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('request', (request) => {
     const address = request.url();
-    const own = /^(data|blob|file):/.test(address) || address.startsWith('http://127.0.0.1:');
+    const own = /^(data|blob|file):/.test(address) || /^https?:\/\/127\.0\.0\.1:/.test(address);
     if (!own) elsewhere.push(address);
   });
   if (test) await page.evaluateOnNewDocument((t) => { window.primeFactorsTest = t; }, test);
@@ -67,30 +70,33 @@ function checkQuiet(label, {errors, elsewhere}) {
 
 // What storage did for the page's table (table.js), once the table is ready.
 const tableReady = async (page) => {
-  await page.waitForFunction(() => document.body.dataset.state !== 'table', long);
+  await named('waiting for the table', page.waitForFunction(
+    () => document.body.dataset.state !== 'table', long));
   return page.evaluate(() => ({...window.primeFactorsTable.storage,
                                tableFailure: window.primeFactorsPage.tableFailure || null}));
 };
-const tableSaved = (page) => page.waitForFunction(
-  () => window.primeFactorsTable.storage.saved !== undefined, long)
+const tableSaved = (page) => named('waiting for the table to be kept', page.waitForFunction(
+  () => window.primeFactorsTable.storage.saved !== undefined, long))
   .then(() => page.evaluate(() => window.primeFactorsTable.storage.saved));
 
 // Types the worst case and the closing answer, each once the program asks,
 // and returns what the program wrote on standard output.
 const worstCase = '999999999999989';
 async function dialogue(page) {
-  const waiting = (w) => page.waitForFunction((count) => {
-    const {runs} = window.primeFactorsPage;
-    const last = runs[runs.length - 1];
-    return last && last.waiting && last.waits.length >= count;
-  }, long, w);
+  const waiting = (w) => named(`waiting for the program's read ${w}`, page.waitForFunction(
+    (count) => {
+      const {runs} = window.primeFactorsPage;
+      const last = runs[runs.length - 1];
+      return last && last.waiting && last.waits.length >= count;
+    }, long, w));
   await waiting(1);
   await page.keyboard.type(worstCase);
   await page.keyboard.press('Enter');
   await waiting(2);
   await page.keyboard.type('x');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.body.dataset.state === 'ended', long);
+  await named("waiting for the run's end", page.waitForFunction(
+    () => document.body.dataset.state === 'ended', long));
   return Buffer.from(await page.evaluate(() => {
     const {runs} = window.primeFactorsPage;
     return runs[runs.length - 1].output.flatMap((chunk) => Array.from(chunk));
@@ -108,48 +114,71 @@ const keptFiles = (folder) => JSON.parse(
   /const files = (\[.*\]);/.exec(fs.readFileSync(path.join(folder, 'sw.js'), 'utf8'))[1]);
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 
-async function offline() {
-  const release1 = path.join(site.scratch, 'release-1');
+// A certificate for 127.0.0.1 made for the test (openssl), as the https
+// server's tls options, and the flag that has Chromium trust it: the
+// SHA-256 of its public key (SPKI), in base64.
+function testCertificate() {
+  const key = path.join(site.scratch, 'test-key.pem');
+  const certificate = path.join(site.scratch, 'test-certificate.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256',
+                           '-nodes', '-days', '2', '-subj', '/CN=127.0.0.1',
+                           '-addext', 'subjectAltName=IP:127.0.0.1',
+                           '-keyout', key, '-out', certificate], {stdio: 'ignore'});
+  const cert = fs.readFileSync(certificate);
+  const spki = new crypto.X509Certificate(cert).publicKey.export({type: 'spki', format: 'der'});
+  const hash = crypto.createHash('sha256').update(spki).digest('base64');
+  return {tls: {key: fs.readFileSync(key), cert},
+          flags: [`--ignore-certificate-errors-spki-list=${hash}`]};
+}
+
+// Served over scheme, 'http' or 'https'; the checks of https named so.
+async function offline(scheme) {
+  const {tls, flags} = scheme === 'https' ? testCertificate() : {tls: null, flags: []};
+  const on = scheme === 'https' ? 'https, ' : '';
+  const release1 = path.join(site.scratch, `release-1-${scheme}`);
   fs.cpSync(site.site, release1, {recursive: true});
   const files = keptFiles(release1);
-  const server = staticServer();
+  const server = staticServer({tls});
   const url = await server.start(release1);
-  const browser = await site.launch('profile-offline');
+  const browser = await site.launch(`profile-offline-${scheme}`, flags);
   const watched = await watchedPage(browser);
   const {page} = watched;
   try {
-    await page.goto(url);
+    await named(`loading ${url}`, page.goto(url));
     await tableReady(page);
+    check(await page.evaluate(() => document.querySelector('link[rel="manifest"]') !== null),
+          `${on}served: the manifest is linked`);
     // The worker installed, in control, with every file kept.
-    await page.waitForFunction(async (count) => {
-      if (!navigator.serviceWorker.controller) return false;
-      const names = await caches.keys();
-      return names.length === 1 && (await (await caches.open(names[0])).keys()).length === count;
-    }, long, files.length + 1);
+    await named('waiting for the service worker to keep every file', page.waitForFunction(
+      async (count) => {
+        if (!navigator.serviceWorker.controller) return false;
+        const names = await caches.keys();
+        return names.length === 1 && (await (await caches.open(names[0])).keys()).length === count;
+      }, long, files.length + 1));
     const [first] = await cacheNames(page);
-    check(/^prime-factors-[0-9a-f]{16}$/.test(first), 'served: the service worker keeps every file',
-          `  ${first}`);
-    check(await tableSaved(page) === 'saved', 'served: the table is kept');
+    check(/^prime-factors-[0-9a-f]{16}$/.test(first),
+          `${on}served: the service worker keeps every file`, `  ${first}`);
+    check(await tableSaved(page) === 'saved', `${on}served: the table is kept`);
 
     const session = await page.createCDPSession();
     const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
-    check(installabilityErrors.length === 0, 'served: installable (no installability error)',
+    check(installabilityErrors.length === 0, `${on}served: installable (no installability error)`,
           `  ${JSON.stringify(installabilityErrors)}`);
     const manifest = await session.send('Page.getAppManifest');
     check(manifest.errors.length === 0 && /"lang": "it"/.test(manifest.data || ''),
-          'served: the manifest is read, in Italian', `  ${JSON.stringify(manifest.errors)}`);
+          `${on}served: the manifest is read, in Italian`, `  ${JSON.stringify(manifest.errors)}`);
     await session.detach();
 
     // Offline: the server stopped.
     await server.stop();
     await page.reload();
     const storage = await tableReady(page);
-    check(storage.source === 'stored', 'offline: the page opens, with the table kept',
+    check(storage.source === 'stored', `${on}offline: the page opens, with the table kept`,
           `  ${JSON.stringify(storage)}`);
-    checkDialogue('offline', await dialogue(page));
+    checkDialogue(`${on}offline`, await dialogue(page));
 
     // A new release: another index.html, and its sw.js.
-    const release2 = path.join(site.scratch, 'release-2');
+    const release2 = path.join(site.scratch, `release-2-${scheme}`);
     fs.cpSync(release1, release2, {recursive: true});
     const index = path.join(release2, 'index.html');
     fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
@@ -161,14 +190,14 @@ async function offline() {
       const names = await caches.keys();
       return names.length === 1 && names[0] === name;
     }, long, `prime-factors-${release}`).then(() => true, () => false);
-    check(replaced, 'a new release: its worker installed, the old release\'s cache deleted',
+    check(replaced, `${on}a new release: its worker installed, the old release's cache deleted`,
           `  ${JSON.stringify(await cacheNames(page))}`);
     await page.reload();
     await tableReady(page);
     check(await page.evaluate(() => document.documentElement.dataset.release) === '2',
-          'a new release: the next load shows the new page');
-    checkDialogue('a new release', await dialogue(page));
-    checkQuiet('served and offline', watched);
+          `${on}a new release: the next load shows the new page`);
+    checkDialogue(`${on}a new release`, await dialogue(page));
+    checkQuiet(`${on}served and offline`, watched);
   } finally {
     await page.close();
     await server.stop().catch(() => {});
@@ -192,6 +221,8 @@ const damage = (how) => new Promise((resolve, reject) => {
     get.onsuccess = () => {
       const record = get.result;
       if (how === 'byte') record.bytes[1000] ^= 1;
+      else if (how === 'last byte') record.bytes[record.bytes.length - 1] ^= 1;
+      else if (how === 'maker') record.maker ^= 1;  // as another release's tool would have
       else record.bytes = record.bytes.slice(0, record.bytes.length - 1);
       store.put(record, 'numeriPrimi.txt');
     };
@@ -229,6 +260,12 @@ const kept = [
    saved: 'saved'},
   {name: 'a kept copy cut short', prepare: 'length', source: 'made', read: 'damaged',
    saved: 'saved'},
+  // The table's length is not a multiple of 4: its last byte is one the
+  // checksum takes alone, after the words.
+  {name: 'a kept copy with its last byte changed', prepare: 'last byte', source: 'made',
+   read: 'damaged', saved: 'saved'},
+  {name: "a kept copy made by another release's make_prime_table", prepare: 'maker',
+   source: 'made', read: 'other tool', saved: 'saved'},
   {name: 'storage refused as it is opened', prepare: null, init: refuseOpen, source: 'made',
    read: /^refused: SecurityError/, saved: /^refused: SecurityError/},
   {name: 'storage failing to open', prepare: null, init: failOpen, source: 'made',
@@ -296,7 +333,7 @@ async function keptTable(browser, row) {
       check(!offlineParts.manifest && offlineParts.workers === 0,
             'from the file: no manifest, no service worker', `  ${JSON.stringify(offlineParts)}`);
     }
-    if (row.saved) {
+    if (row.saved && storage.source === 'made') {  // a table taken is not kept again
       const saved = await tableSaved(page);
       check(matches(saved, row.saved), `${row.name}: keeping the table again: ${saved}`);
     }
@@ -311,9 +348,10 @@ async function keptTable(browser, row) {
 }
 
 try {
-  await offline();
+  await attempt('served over http, then offline', () => offline('http'));
+  await attempt('served over https, then offline', () => offline('https'));
   const browser = await site.launch('profile-kept');
-  for (const row of kept) await keptTable(browser, row);
+  for (const row of kept) await attempt(row.name, () => keptTable(browser, row));
 } finally {
   await site.close();
 }

@@ -35,7 +35,7 @@ const {args, rest: reference} = parseArguments();
 const engineName = args.engine || 'chromium';
 const site = await openSite(args, `page_test-${engineName}`);
 const {scratch} = site;
-const {check, finish} = checker(`page in ${engineName}`);
+const {attempt, check, finish} = checker(`page in ${engineName}`);
 const axeViolations = axeChecker(args.npm);
 
 // The lines the Linux end-to-end tests give the program, as a person can
@@ -213,10 +213,11 @@ async function withoutWebAssembly(engine) {
 
 try {
   const engine = await openEngine(site, engineName);
-  await runCases(engine, 'file', site.fileUrl, 1024);
-  await runCases(engine, 'server', site.serverUrl, 360);
-  await runCases(engine, 'file-without-simd', site.fileUrl, 1024, {simd: false});
-  await withoutWebAssembly(engine);
+  await attempt('file', () => runCases(engine, 'file', site.fileUrl, 1024));
+  await attempt('server', () => runCases(engine, 'server', site.serverUrl, 360));
+  await attempt('file-without-simd',
+                () => runCases(engine, 'file-without-simd', site.fileUrl, 1024, {simd: false}));
+  await attempt('file-without-webassembly', () => withoutWebAssembly(engine));
 } finally {
   await site.close();
 }

@@ -5,8 +5,9 @@
 //   worker at each step, by an error or a rejection; a worker that never
 //   answers; a Content-Security-Policy that refuses the worker or
 //   WebAssembly; memory refused; a fault after input) must show
-//   its own status line and leave the page usable, the program running
-//   without a table where it can; after a fault or memory refused once, the
+//   its own status line, its words written here, and leave the page usable,
+//   the program running without a table where it can, and saying at its
+//   end that it ran without one; after a fault or memory refused once, the
 //   next run from the button works, in a module made anew;
 // - a browser without what the page needs (WebAssembly, workers) or that
 //   cannot read its bundled scripts: the status line says so, naming the
@@ -19,6 +20,8 @@
 // - clicks and Enters: a double or triple click on "Esegui di nuovo" starts
 //   one run and leaves the focus in the terminal; Enter bursts and input
 //   typed after a run ended start nothing;
+// - the button: hidden during the first run, announced disabled
+//   (aria-disabled) during each later one, enabled once a run has ended;
 // - the table's bytes (their SHA-256, from the page) equal the build's
 //   numeriPrimi.txt, which the native tool wrote;
 // - 30 worst-case runs pasted through the button, all in the visit's one
@@ -35,14 +38,13 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {browserMemoryMb, checker, openPage, openSite, parseArguments, paste, screenText}
+import {browserMemoryMb, checker, named, openPage, openSite, parseArguments, paste, screenText}
   from './browser.mjs';
 import {referenceProgram} from '../../web/testing/reference.mjs';
-import {programFailureText, tableFailureText} from '../../web/src/failure.js';
 
 const {args, rest: reference} = parseArguments();
 const site = await openSite(args, 'runtime_test');
-const {check, finish} = checker('runtime');
+const {attempt, check, finish} = checker('runtime');
 const withoutTable = fs.mkdtempSync(path.join(site.scratch, 'without-table-'));
 
 // What the reference program writes on standard output for input, with the
@@ -72,15 +74,16 @@ const pageState = (page) => page.evaluate(() => {
     focusInTerminal: document.getElementById('terminal').contains(document.activeElement),
   };
 });
-const waitForPrompt = (page, runCount, waits = 1) => page.waitForFunction((count, w) => {
-  const {runs} = window.primeFactorsPage;
-  const last = runs[runs.length - 1];
-  return window.primeFactorsPage.runCount === count && last.waiting && last.waits.length >= w;
-}, long, runCount, waits);
-const waitForEnd = (page) => page.waitForFunction(
-  () => document.body.dataset.state === 'ended', long);
-const waitForTable = (page) => page.waitForFunction(
-  () => document.body.dataset.state !== 'table', long);
+const waitForPrompt = (page, runCount, waits = 1) => named(
+  `waiting for run ${runCount}'s read ${waits}`, page.waitForFunction((count, w) => {
+    const {runs} = window.primeFactorsPage;
+    const last = runs[runs.length - 1];
+    return window.primeFactorsPage.runCount === count && last.waiting && last.waits.length >= w;
+  }, long, runCount, waits));
+const waitForEnd = (page) => named("waiting for the run's end", page.waitForFunction(
+  () => document.body.dataset.state === 'ended', long));
+const waitForTable = (page) => named('waiting for the table', page.waitForFunction(
+  () => document.body.dataset.state !== 'table', long));
 const outputText = (bytes) => JSON.stringify(Buffer.from(bytes).toString());
 
 // Checks what every page must: no console error but those expected, no
@@ -94,8 +97,10 @@ function checkQuiet(label, {errors, elsewhere}, expected = null) {
 
 // --- Failures ----------------------------------------------------------------
 // table: the kind the table's failure must be given; program: the kind of
-// the program's. Without program, the program must run without the table.
-// recovers: the next run, from the button, must work, in a new module.
+// the program's; status: what the status line must then say. Without
+// program, the program must run without the table, and the status line
+// say so once it has ended (endedWithout). recovers: the next run, from the
+// button, must work, in a new module.
 // The page's memory refused once: its first instantiation rejected as V8
 // rejects one whose memory it cannot allocate.
 function refuseMemoryOnce() {
@@ -109,26 +114,46 @@ function refuseMemoryOnce() {
   };
 }
 const cspErrors = /Content Security Policy|unsafe-eval|WebAssembly/;
+const runsWithout = ' Il programma parte comunque, senza tabella: non potrà scomporre i numeri.';
+const tableError = 'La preparazione della tabella dei numeri primi si è interrotta per un ' +
+  'errore inatteso (i dettagli sono nella console del browser). Ricarica la pagina per ' +
+  'riprovare.' + runsWithout;
+const endedWithout = 'Il programma è terminato, senza tabella dei numeri primi. Ricarica la ' +
+  'pagina per riprovare a prepararla.';
+const memoryRefused = 'Il browser non ha concesso la memoria per avviare il programma ' +
+  '(memoria insufficiente). Chiudi altre schede e premi «Esegui di nuovo».';
 const failures = [
-  {name: 'the worker throws as it starts', test: {workerFault: 'throw-at-start'}, table: 'error'},
-  {name: "the tool's module rejects", test: {workerFault: 'module-rejects'}, table: 'error'},
+  {name: 'the worker throws as it starts', test: {workerFault: 'throw-at-start'}, table: 'error',
+   status: tableError},
+  {name: "the tool's module rejects", test: {workerFault: 'module-rejects'}, table: 'error',
+   status: tableError},
   {name: 'the worker throws once the module is ready', test: {workerFault: 'throw-after-start'},
-   table: 'error'},
+   table: 'error', status: tableError},
   {name: 'a rejection nobody handles in the worker', test: {workerFault: 'unhandled-rejection'},
-   table: 'error'},
-  {name: 'the tool exits with a failure', test: {workerFault: 'tool-fails'}, table: 'error'},
+   table: 'error', status: tableError},
+  {name: 'the tool exits with a failure', test: {workerFault: 'tool-fails'}, table: 'error',
+   status: tableError},
   {name: 'the worker never answers', test: {workerFault: 'silent', tableTimeoutMs: 3000},
-   table: 'timeout'},
+   table: 'timeout', status: 'La tabella dei numeri primi non è pronta dopo molto tempo: il ' +
+     'browser è sovraccarico o bloccato. Ricarica la pagina per riprovare.' + runsWithout},
   {name: 'a Content-Security-Policy refuses the worker', csp: "worker-src 'none'",
-   table: 'blocked', expectedErrors: cspErrors},
+   table: 'blocked', expectedErrors: cspErrors, status: 'Il browser non permette a questa ' +
+     'pagina di avviare il worker che prepara la tabella dei numeri primi (criteri di ' +
+     'sicurezza, Content-Security-Policy). Apri la pagina dal file index.html dello .zip o da ' +
+     'un sito che consenta i worker.' + runsWithout},
   {name: 'a Content-Security-Policy refuses WebAssembly', csp: "script-src 'self' blob:",
-   table: 'compile', program: 'compile', expectedErrors: cspErrors},
+   table: 'compile', program: 'compile', expectedErrors: cspErrors, status: 'Il browser non ' +
+     'permette a questa pagina di eseguire WebAssembly (criteri di sicurezza, ' +
+     'Content-Security-Policy), quindi il programma non può partire. Apri la pagina dal file ' +
+     'index.html dello .zip o da un sito che lo consenta.'},
   {name: "the program's memory refused", flags: ['--js-flags=--wasm-max-mem-pages=700'],
-   program: 'memory'},
+   program: 'memory', status: memoryRefused},
   {name: "the program's memory refused once", init: refuseMemoryOnce, program: 'memory',
-   recovers: true},
+   status: memoryRefused, recovers: true},
   {name: 'a fault after input', test: {programFault: 'after-input'}, input: '12\n',
-   program: 'fault', recovers: true},
+   program: 'fault', recovers: true, status: 'Il programma si è interrotto per un errore ' +
+     'inatteso (i dettagli sono nella console del browser). Premi «Esegui di nuovo» per ' +
+     'ripartire.'},
 ];
 
 // Types 12⏎ and x⏎ at the prompts of the page's run number run, and gives
@@ -171,7 +196,7 @@ async function failure(row) {
     if (row.program) {
       await waitForEnd(page);
       const s = await pageState(page);
-      check(s.status === programFailureText[row.program] && s.failure === row.program,
+      check(s.status === row.status && s.failure === row.program,
             `${row.name}: the status line says so`, `  ${s.failure}: ${s.status}`);
       if (row.table) {
         check(s.tableFailure === row.table, `${row.name}: the table's failure is named`,
@@ -180,13 +205,15 @@ async function failure(row) {
       if (row.recovers) await nextRunWorks(row, page);
     } else {
       const s = await pageState(page);
-      check(s.status === tableFailureText[row.table] && s.failure === row.table,
+      check(s.status === row.status && s.failure === row.table,
             `${row.name}: the status line says so`, `  ${s.failure}: ${s.status}`);
       // The program runs without the table, and says so itself.
-      const {output} = await dialogueOf12(page, 1);
+      const {output, status, failure} = await dialogueOf12(page, 1);
       const want = referenceOutput('12\nx\n', withoutTable);
       check(Buffer.from(output).equals(want), `${row.name}: the program runs without the table`,
             `  want ${outputText(want)}\n  got  ${outputText(output)}`);
+      check(status === endedWithout && failure === row.table,
+            `${row.name}: the run's end says it ran without the table`, `  ${failure}: ${status}`);
     }
     await page.screenshot({path: path.join(args.out, `runtime-failure-${failures.indexOf(row)}.png`)});
     checkQuiet(row.name, opened, row.expectedErrors);
@@ -355,10 +382,10 @@ async function handsOn(row) {
       const asked = s.waits;
       await page.keyboard.type('18');
       await page.keyboard.press('Enter');
-      await page.waitForFunction((w) => {
+      await named('waiting for the program to read the line typed', page.waitForFunction((w) => {
         const {runs} = window.primeFactorsPage;
         return document.body.dataset.state === 'ended' || runs[runs.length - 1].waits.length > w;
-      }, long, asked);
+      }, long, asked));
       const after = await pageState(page);
       const screen = await screenText(page);
       check(after.waits > asked || after.state === 'ended',
@@ -376,7 +403,8 @@ async function tableBytes() {
   const opened = await openPage(browser, site.serverUrl, 1024, {test: {tableHash: true}});
   const {page} = opened;
   try {
-    await page.waitForFunction(() => window.primeFactorsPage.tableSha256 !== undefined, long);
+    await named("waiting for the table's SHA-256", page.waitForFunction(
+      () => window.primeFactorsPage.tableSha256 !== undefined, long));
     const got = await page.evaluate(() => window.primeFactorsPage.tableSha256);
     const want = crypto.createHash('sha256').update(fs.readFileSync(args.table)).digest('hex');
     check(got === want, "the page's table is the native tool's numeriPrimi.txt",
@@ -428,14 +456,52 @@ async function memory() {
   }
 }
 
+// --- The button ---------------------------------------------------------------
+// What a screen reader is told of "Esegui di nuovo" and what the status line
+// says: the button hidden during the first run, enabled once a run ended,
+// announced disabled while a later run runs.
+const endedWith = 'Il programma è terminato. Per eseguirlo di nuovo premi «Esegui di nuovo»: ' +
+  'la tabella resta pronta.';
+async function button() {
+  const opened = await openPage(browser, site.fileUrl, 1024);
+  const {page} = opened;
+  const announced = () => page.evaluate(() => {
+    const again = document.getElementById('again');
+    return again.hidden ? 'hidden' : `aria-disabled ${again.getAttribute('aria-disabled')}`;
+  });
+  try {
+    await waitForPrompt(page, 1);
+    check(await announced() === 'hidden', 'the button: hidden during the first run',
+          `  ${await announced()}`);
+    for (let run = 1; run <= 3; run++) {
+      if (run > 1) {
+        await page.click('#again');
+        await waitForPrompt(page, run);
+        check(await announced() === 'aria-disabled true',
+              `the button: announced disabled during run ${run}`, `  ${await announced()}`);
+      }
+      await paste(page, '12\nx\n');
+      await waitForEnd(page);
+      const {status} = await pageState(page);
+      check(await announced() === 'aria-disabled false' && status === endedWith,
+            `the button: enabled once run ${run} ended, the table ready`,
+            `  ${await announced()}; ${status}`);
+    }
+    checkQuiet('the button', opened);
+  } finally {
+    await page.close();
+  }
+}
+
 try {
-  for (const row of failures) await failure(row);
-  for (const row of lacking) await lackingBrowser(row);
-  for (const row of early) await typedEarly(row);
-  await pasted();
-  for (const row of hands) await handsOn(row);
-  await tableBytes();
-  await memory();
+  for (const row of failures) await attempt(row.name, () => failure(row));
+  for (const row of lacking) await attempt(row.name, () => lackingBrowser(row));
+  for (const row of early) await attempt(row.name, () => typedEarly(row));
+  await attempt('pasted at full speed', pasted);
+  for (const row of hands) await attempt(row.name, () => handsOn(row));
+  await attempt('the table\'s bytes', tableBytes);
+  await attempt('memory', memory);
+  await attempt('the button', button);
 } finally {
   await site.close();
 }
