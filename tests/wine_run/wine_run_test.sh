@@ -25,6 +25,7 @@ if [ "$1" = fails ]; then
   echo "a real failure" >&2
   exit 1
 fi
+[ "$1" = silent ] && exit 4
 echo "args: $*"
 cat
 echo "to standard error" >&2
@@ -58,4 +59,6 @@ check "lost twice, then ran" 2 3 3 "args: a b
 typed" "to standard error" a b
 check "lost every time: gives up after five runs" 9 1 5 "" "$lost_line" a b
 check "a real failure is not run again" 0 1 1 "" "a real failure" fails
+check "a silent failure says how it ended" 0 4 1 "" \
+  "wine_run: silent ended with status 4 (attempt 1), nothing on standard error" silent
 echo "all cases passed"
