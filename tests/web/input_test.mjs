@@ -10,7 +10,8 @@
 // and too many lines refused with a word, the page working after), and
 // Tab and Shift+Tab leaving the terminal; last, the cases of characters
 // other than ASCII again in a page without Intl.Segmenter. Any console error
-// fails the test.
+// fails the test. The line model's own editing cases, which need no screen,
+// are line_test.mjs's, under Node.
 // Screenshots of each case's input line and of each refusal are kept in the
 // output folder.
 //
@@ -26,7 +27,7 @@ const {args, rest: reference} = parseArguments();
 const site = await openSite(args, 'input_test');
 const {attempt, check, finish} = checker('input');
 
-const maxLine = 65536;  // web/src/terminal.js
+const maxLine = 65536;  // web/src/line_model.js
 const maxQueue = 1000;  // lines, of 1 MiB in all
 const prompt = 'Inserisci il valore di N: ';
 const timeout = 60000;
@@ -49,37 +50,23 @@ const cases = [
    steps: [['type', '11'], ['cols', 28], ['type', '22']], want: '1122'},
   {name: 'tab then Backspace: 1, tab, Backspace, 2',
    steps: [['type', '1'], ['paste', '\t'], ['key', 'Backspace', 1], ['type', '2']], want: '12'},
-  {name: '1, tab, Backspace, Backspace, 5',
-   steps: [['type', '1'], ['paste', '\t'], ['key', 'Backspace', 2], ['type', '5']], want: '5'},
-  {name: 'decomposed é pasted, Backspace, 3',
-   steps: [['paste', 'e\u0301'], ['key', 'Backspace', 1], ['type', '3']], want: '3'},
-  // Wrapped rows, resizing, tabs, wide and combining characters.
+  // Wrapped rows, resizing, tabs, wide and combining characters on the screen.
   {name: 'widened mid-line: 40 zeros and 1234 at 28 columns, page width, 2 Backspaces, 9',
    cols: 28, steps: [['type', zeros + '1234'], ['cols', null], ['key', 'Backspace', 2], ['type', '9']],
    want: zeros + '129'},
   {name: 'narrowed across rows: 40 zeros and 56, 17 columns, Backspace, 7',
    steps: [['type', zeros + '56'], ['cols', 17], ['key', 'Backspace', 1], ['type', '7']],
    want: zeros + '57'},
-  {name: 'wide characters: 世界 pasted, 2 Backspaces, 4',
-   steps: [['paste', '世界'], ['key', 'Backspace', 2], ['type', '4']], want: '4'},
   {name: 'wide character wrapped at a row end: 1234567世, Backspace, 8 (17 columns)', cols: 17,
    steps: [['paste', '1234567世'], ['key', 'Backspace', 1], ['type', '8']], want: '12345678'},
   {name: 'combining mark at a row end: 1234567 é, Backspace, 8 (17 columns)', cols: 17,
    steps: [['paste', '1234567e\u0301'], ['key', 'Backspace', 1], ['type', '8']], want: '12345678'},
   {name: 'tabs across a wrapped row: 1, 2 tabs, 2 Backspaces, 3 (17 columns)', cols: 17,
    steps: [['type', '1'], ['paste', '\t\t'], ['key', 'Backspace', 2], ['type', '3']], want: '13'},
-  {name: 'a mark joins the letter typed before it: 1e typed, U+0301 pasted, Backspace, 2',
-   steps: [['type', '1e'], ['paste', '\u0301'], ['key', 'Backspace', 1], ['type', '2']], want: '12'},
-  {name: 'marks without a base: U+0301 U+0302 pasted, 2 Backspaces, 6',
-   steps: [['paste', '\u0301\u0302'], ['key', 'Backspace', 2], ['type', '6']], want: '6'},
-  {name: 'Ctrl+U erases the line: 99, Ctrl+U, 8',
-   steps: [['type', '99'], ['paste', '\x15'], ['type', '8']], want: '8'},
   // Escape sequences are ignored, the text around them kept.
   {name: 'cursor and function keys: 1, ←, ↑, F1, Home, 2',
    steps: [['type', '1'], ['key', 'ArrowLeft', 1], ['key', 'ArrowUp', 1], ['key', 'F1', 1],
            ['key', 'Home', 1], ['type', '2']], want: '12'},
-  {name: 'a chunk starting with ESC: CSI D, 5, SS3 P, 6 pasted',
-   steps: [['paste', '\x1b[D5\x1bOP6']], want: '56'},
   // Text without a key press.
   {name: 'inserted without a key press: 97', steps: [['insert', '97']], want: '97'},
   {name: 'typed, inserted, typed: 1, 2, 3',

@@ -2,18 +2,15 @@
 // discipline, as a console gives a program its standard input: what the
 // screen shows on the input line is what the program gets.
 //
-// The line being typed is a list of grapheme clusters (Intl.Segmenter, or
-// each character with the combining marks after it), each drawn in as many
-// columns as it takes: a wide East Asian character 2, a combining mark 0 (on
-// its base), a tab as spaces up to the next multiple of 8 on the screen's row
-// (the program still gets the tab), a mark with no base on a blank. The
-// terminal uses the same widths (a Unicode version of its own below), so the
-// page knows where each cluster is drawn, wrapped rows included; Backspace
-// erases the last cluster by moving back to where it was drawn and clearing to
-// the end of the screen (CSI J). When the terminal is resized, the line is
-// erased first and drawn again after. Program output that comes while a line
-// is on the screen is written before it: the line is erased, the output
-// written, and the line drawn after it.
+// The line being typed, its clusters and the columns each is drawn in, is
+// line_model.js's; the terminal draws with the same widths (those of
+// @xterm/addon-unicode11, one provider for both), so the page knows where
+// each cluster is drawn, wrapped rows included; Backspace erases the last
+// cluster by moving back to where it was drawn and clearing to the end of
+// the screen (CSI J). When the terminal is resized, the line is erased
+// first and drawn again after. Program output that comes while a line is on
+// the screen is written before it: the line is erased, the output written,
+// and the line drawn after it.
 //
 // Enter hands the line over with "\n". Lines entered before the program asks
 // for them (a pasted text of several lines, or typing ahead) wait in a queue
@@ -32,124 +29,21 @@
 // the difference, which lost a digit when the timer ran before the text came
 // and doubled digits when two keys came before it ran.
 //
-// Everything is bounded: a line holds at most maxLine characters (UTF-16
-// code units), and at most maxQueue lines of maxWaiting characters in all
-// wait. Input that would pass any of them (a keystroke or a paste, taken or
-// refused whole) is refused, nothing of it drawn, and the note under the
-// terminal (#terminal-note) says so.
+// Everything is bounded (line_model.js): a line holds at most maxLine
+// characters (UTF-16 code units), and at most maxQueue lines of maxWaiting
+// characters in all wait. Input that would pass any of them (a keystroke or
+// a paste, taken or refused whole) is refused, nothing of it drawn, and the
+// note under the terminal (#terminal-note) says so.
 import {Terminal} from '@xterm/xterm';
 import {FitAddon} from '@xterm/addon-fit';
-
-const maxLine = 65536;
-const maxQueue = 1000;
-const maxWaiting = 1 << 20;
+import {Unicode11Addon} from '@xterm/addon-unicode11';
+import {compose as composeLine, edit, newLine, place, unicode11} from './line_model.js';
 
 const encoder = new TextEncoder();
 
-// Columns a code point takes; the terminal draws with the same widths. Wide:
-// East Asian Wide and Fullwidth blocks and the emoji blocks (a close
-// approximation of Unicode's table); zero: controls, nonspacing and
-// enclosing marks, format characters and Hangul's medial and final jamo.
-const wide = [
-  [0x1100, 0x115f], [0x231a, 0x231b], [0x2329, 0x232a], [0x23e9, 0x23ec], [0x23f0, 0x23f0],
-  [0x23f3, 0x23f3], [0x25fd, 0x25fe], [0x2614, 0x2615], [0x2648, 0x2653], [0x267f, 0x267f],
-  [0x2693, 0x2693], [0x26a1, 0x26a1], [0x26aa, 0x26ab], [0x26bd, 0x26be], [0x26c4, 0x26c5],
-  [0x26ce, 0x26ce], [0x26d4, 0x26d4], [0x26ea, 0x26ea], [0x26f2, 0x26f3], [0x26f5, 0x26f5],
-  [0x26fa, 0x26fa], [0x26fd, 0x26fd], [0x2705, 0x2705], [0x270a, 0x270b], [0x2728, 0x2728],
-  [0x274c, 0x274c], [0x274e, 0x274e], [0x2753, 0x2755], [0x2757, 0x2757], [0x2795, 0x2797],
-  [0x27b0, 0x27b0], [0x27bf, 0x27bf], [0x2b1b, 0x2b1c], [0x2b50, 0x2b50], [0x2b55, 0x2b55],
-  [0x2e80, 0x303e], [0x3041, 0x33ff], [0x3400, 0x4dbf], [0x4e00, 0x9fff], [0xa000, 0xa4cf],
-  [0xa960, 0xa97f], [0xac00, 0xd7a3], [0xf900, 0xfaff], [0xfe10, 0xfe19], [0xfe30, 0xfe6f],
-  [0xff00, 0xff60], [0xffe0, 0xffe6], [0x16fe0, 0x16fe4], [0x17000, 0x18cff], [0x1b000, 0x1b2ff],
-  [0x1f004, 0x1f004], [0x1f0cf, 0x1f0cf], [0x1f18e, 0x1f18e], [0x1f191, 0x1f19a],
-  [0x1f200, 0x1f251], [0x1f300, 0x1f64f], [0x1f680, 0x1f6ff], [0x1f7e0, 0x1f7eb],
-  [0x1f90c, 0x1f9ff], [0x1fa70, 0x1faff], [0x20000, 0x2fffd], [0x30000, 0x3fffd],
-];
-const zeroWidth = /^[\p{Mn}\p{Me}\p{Cf}\u1160-\u11ff]$/u;
-
-function cellWidth(cp) {
-  if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return 0;
-  if (cp < 0x300) return 1;
-  if (zeroWidth.test(String.fromCodePoint(cp))) return 0;
-  let lo = 0;
-  let hi = wide.length - 1;
-  while (lo <= hi) {
-    const mid = (lo + hi) >> 1;
-    if (cp < wide[mid][0]) hi = mid - 1;
-    else if (cp > wide[mid][1]) lo = mid + 1;
-    else return 2;
-  }
-  return 1;
-}
-
-// The terminal's Unicode version with these widths: as xterm's own version 6,
-// a zero-width character joins the cell before it (xterm's packed properties:
-// width in bits 1-2, "joins" in bit 0).
-const unicodeVersion = {
-  version: 'prime-factors',
-  wcwidth: cellWidth,
-  charProperties(cp, preceding) {
-    let width = cellWidth(cp);
-    let joins = width === 0 && preceding !== 0;
-    if (joins) {
-      const before = (preceding >> 1) & 3;
-      if (before === 0) joins = false;
-      else width = before;
-    }
-    return (width << 1) | (joins ? 1 : 0);
-  },
-};
-
-// Made at the first text that needs it: making one loads the browser's
-// segmentation rules, tens of milliseconds of the page's thread that the
-// start of the page should not pay.
-let segmenter;
-const printableAscii = /^[\t\x20-\x7e]*$/;
-
-// The grapheme clusters of text. Text of printable ASCII and tabs (digits,
-// what the program asks for) breaks between every two characters, as
-// Unicode's rules break it (a tab is a control, broken around; no other
-// character there joins the next), so it needs no segmenter.
-function graphemes(text) {
-  if (printableAscii.test(text)) return Array.from(text);
-  if (segmenter === undefined) {
-    segmenter = typeof Intl !== 'undefined' && Intl.Segmenter
-      ? new Intl.Segmenter(undefined, {granularity: 'grapheme'}) : null;
-  }
-  if (segmenter) return Array.from(segmenter.segment(text), (s) => s.segment);
-  const clusters = [];
-  for (const c of text) {
-    const last = clusters.length - 1;
-    if (last >= 0 && c !== '\t' && clusters[last] !== '\t' && cellWidth(c.codePointAt(0)) === 0) {
-      clusters[last] += c;
-    } else {
-      clusters.push(c);
-    }
-  }
-  return clusters;
-}
-
-// Where cluster text lands when drawn from (row, x) on a screen cols wide,
-// x === cols being the place after the row's last column (the next character
-// wraps). Returns what is written for it and the position after it.
-function place(text, row, x, cols) {
-  if (text === '\t') {
-    if (x >= cols) { row++; x = 0; }
-    const w = Math.min(8 - (x % 8), cols - x);
-    return {shown: ' '.repeat(w), row, x: x + w};
-  }
-  const shown = cellWidth(text.codePointAt(0)) === 0 ? ' ' + text : text;
-  for (const c of shown) {
-    const w = cellWidth(c.codePointAt(0));
-    if (w === 0) continue;
-    if (x + w > cols) { row++; x = 0; }
-    x += w;
-  }
-  return {shown, row, x};
-}
-
-// Removes escape sequences (CSI, SS3, ESC and one character) from text.
-const escapes = /\x1b(?:\[[0-?]*[ -/]*[@-~]|O[\s\S]|[\s\S])?/g;
+// The widths the terminal draws with, and the line model measures with.
+const unicode = unicode11(Unicode11Addon);
+const width = (cp) => unicode.wcwidth(cp);
 
 // The font's size: 12 px on a narrow screen (a phone held upright: 44
 // columns and more at 360 px), else 15 px; the page's style narrows its
@@ -175,8 +69,8 @@ export async function createTerminal(element, nextTask = async () => {}) {
     reflowCursorLine: true,  // the prompt's row too, when the terminal is resized
     allowProposedApi: true,  // term.unicode
   });
-  term.unicode.register(unicodeVersion);
-  term.unicode.activeVersion = unicodeVersion.version;
+  term.unicode.register(unicode);
+  term.unicode.activeVersion = unicode.version;
   const fit = new FitAddon();
   term.loadAddon(fit);
   term.open(element);
@@ -191,9 +85,6 @@ export async function createTerminal(element, nextTask = async () => {}) {
     element.after(note);
   }
 
-  // A line: its clusters, its length in UTF-16 code units, and the first
-  // cluster changed since it was last drawn.
-  const newLine = () => ({clusters: [], length: 0, changed: 0});
   let line = newLine();  // the line being typed
   let queue = [];        // lines entered and not yet read
   let queued = 0;        // their characters
@@ -281,7 +172,7 @@ export async function createTerminal(element, nextTask = async () => {}) {
     for (let i = drawn.count; i < clusters.length; i++) {
       drawn.rows[i] = row;
       drawn.xs[i] = x;
-      const placed = place(clusters[i], row, x, cols);
+      const placed = place(clusters[i], row, x, cols, width);
       text += placed.shown;
       row = placed.row;
       x = placed.x;
@@ -370,55 +261,20 @@ export async function createTerminal(element, nextTask = async () => {}) {
       element.dispatchEvent(new Event('ignoredinput'));
       return;
     }
-    const text = data.replace(escapes, '');
-    const parts = text.split(/\r\n?|\n/);
-    if (line.length + parts[0].length > maxLine || parts.some((p) => p.length > maxLine)) {
-      say(`Testo rifiutato: una riga può avere al massimo ${maxLine} caratteri.`);
+    const edited = edit(line, data, queue.length, queued, width);
+    if (edited.refused) {
+      say(edited.refused);
       return;
     }
-    if (queue.length + parts.length - 1 > maxQueue || queued + text.length > maxWaiting) {
-      say(`Testo rifiutato: al massimo ${maxQueue} righe, ${maxWaiting} caratteri in tutto, ` +
-          'possono attendere il programma.');
-      return;
-    }
-    let run = '';
-    const flush = () => {
-      if (!run) return;
-      const {clusters} = line;
-      const last = clusters.length > 0 ? clusters.pop() : '';
-      const joined = graphemes(last + run);
-      line.changed = Math.min(line.changed, clusters.length + (joined[0] === last ? 1 : 0));
-      for (const c of joined) clusters.push(c);
-      line.length += run.length;
-      run = '';
-    };
-    for (let i = 0; i < text.length; i++) {
-      const c = text[i];
-      const code = text.charCodeAt(i);
-      if (c === '\r' || c === '\n') {
-        flush();
-        composing = null;  // a composition not ended is entered as it shows
-        if (c === '\r' && text[i + 1] === '\n') i++;
-        queue.push(line);
-        queued += line.length;
-        line = newLine();
-        say('');
-      } else if (c === '\x7f' || c === '\b') {
-        flush();
-        if (line.clusters.length > 0) {
-          line.length -= line.clusters.pop().length;
-          line.changed = Math.min(line.changed, line.clusters.length);
-        }
-      } else if (c === '\x15') {  // Ctrl+U
-        flush();
-        line.clusters.length = 0;
-        line.length = 0;
-        line.changed = 0;
-      } else if (c === '\t' || (code >= 0x20 && code !== 0x7f && !(code >= 0x80 && code < 0xa0))) {
-        run += c;
+    line = edited.line;
+    if (edited.entered.length > 0) {
+      composing = null;  // a composition not ended is entered as it shows
+      for (const entered of edited.entered) {
+        queue.push(entered);
+        queued += entered.length;
       }
+      say('');
     }
-    flush();
     askSync();
   }
 
@@ -433,19 +289,9 @@ export async function createTerminal(element, nextTask = async () => {}) {
       element.dispatchEvent(new Event('ignoredinput'));
       return;
     }
-    const whole = composing + text;
-    if (whole.length > maxLine) {
-      say(`Testo rifiutato: una riga può avere al massimo ${maxLine} caratteri.`);
-      return;
-    }
-    const clusters = graphemes(whole);
-    let same = 0;
-    while (same < clusters.length && same < line.clusters.length &&
-           clusters[same] === line.clusters[same]) same++;
-    line.clusters = clusters;
-    line.length = whole.length;
-    line.changed = Math.min(line.changed, same);
-    askSync();
+    const refused = composeLine(line, composing + text, width);
+    if (refused) say(refused);
+    else askSync();
   }
 
   // A phone's keyboard, dictation and compositions: taken from each event as
