@@ -60,9 +60,9 @@ endfunction()
 
 # Checks the packages named where against rule.
 function(check_line where named rule)
-  string(REPLACE ":" ";" parts "${rule}:")
-  list(GET parts 0 whole)
-  list(GET parts 1 also)
+  string(REPLACE ":" ";" fields "${rule}:")
+  list(GET fields 0 whole)
+  list(GET fields 1 also)
   packages_of(required "${whole}")
   packages_of(allowed "${whole}+${also}")
   foreach(package IN LISTS required)
