@@ -3,8 +3,9 @@
 // module inside table.js), and without it for the browsers that lack it
 // (Safari before 16.4, every iPad held at iPadOS 15), with the same results.
 // The builds without SIMD128 are separate scripts of the page's own folder,
-// loaded only where SIMD128 is missing: a browser that has it never reads
-// them.
+// loaded only where SIMD128 is missing: a browser that has it never runs
+// them (served, the page's service worker still keeps them, as it keeps
+// every file of the page).
 
 // A module that uses a SIMD128 instruction (v128.const), as the programs
 // do (-msimd128): a browser that cannot validate it cannot run them.

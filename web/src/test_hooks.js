@@ -25,7 +25,7 @@ export const hooks = Object.freeze({
   tableTimeoutMs: limit(asked && asked.tableTimeoutMs),
   keepTimeoutMs: limit(asked && asked.keepTimeoutMs),
   // Whether the table, once made, is held back until the test calls
-  // heldTableRelease (below).
+  // window.primeFactorsTest.releaseTable (offerRelease, below).
   holdTable: Boolean(asked && asked.holdTable),
   // Whether storage is left alone, neither read nor written: asked for
   // ('off'), or implied by a worker fault or time limit, which the worker
