@@ -117,11 +117,11 @@ export async function visitFigures({build, engine, n, pause, reference}) {
   const folder = engine === 'webkit' ? path.join(profile, 'site') : site;
   if (engine === 'webkit') fs.cpSync(site, folder, {recursive: true, dereference: true});
   const url = pathToFileURL(path.join(folder, 'index.html')).href;
-  const browser = await startEngine(engine, {programs: {...programs, npm}, scratch: profile, folder});
-  const open = () => browser.open(url, {width: 1000, requests: 'watch', init: watch,
-                                        initArgs: [closing, promptText]});
+  const browser = await startEngine(engine, {programs: {...programs, npm}, scratch: profile,
+                                             folder});
   try {
-    const page = await open();
+    const page = await browser.open(url, {width: 1000, requests: 'watch', init: watch,
+                                          initArgs: [closing, promptText]});
     // The page's record of run r (window.primeFactorsPage.runs): its
     // times.
     const record = (r) => readRun(page, r);
@@ -204,10 +204,9 @@ export async function visitFigures({build, engine, n, pause, reference}) {
     figures.table = await page.evaluate(() => window.primeFactorsPage.tableMs);
     // The next visit, once the table is kept.
     await page.waitFor(() => window.primeFactorsTable.storage.saved !== undefined);
-    await page.close();
-    const again = await open();
-    await waitForTable(again);
-    figures.table_kept = await again.evaluate(() =>
+    await page.openAgain();
+    await waitForTable(page);
+    figures.table_kept = await page.evaluate(() =>
       (window.primeFactorsTable.storage.source === 'stored' ? window.primeFactorsPage.tableMs
         : null));
   } finally {

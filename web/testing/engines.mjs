@@ -43,6 +43,9 @@
 //                           modifiers held, 'Shift+Tab'
 //   paste(text)             a paste into the focused element
 //   click(selector)         a pointer's click on the element
+//   openAgain()             the page left (for about:blank) and opened
+//                           again at its address, in the same window, with
+//                           the same scripts before its own (a next visit)
 //   addScript(source)       a script's source run in the page, as the
 //                           driver runs it (the page's policy allows no
 //                           other script: axe-core, say)
@@ -68,7 +71,8 @@
 //   page.chromium.tap(selector)  a touch's tap on the element's centre
 //   page.chromium.clicks(selector, count)  count quick clicks of the mouse
 //                                on the element's centre (2: a double click)
-//   page.chromium.reload()       the page loaded again
+//   page.chromium.reload()       the browser's reload of the page (which its
+//                                service worker sees as a reload)
 //   page.chromium.workers()      the addresses of the page's dedicated workers
 import fs from 'node:fs';
 import path from 'node:path';
@@ -100,7 +104,7 @@ export async function startEngine(name, {programs, scratch, folder = null, chrom
   return puppeteerEngine(name, browser);
 }
 
-// --- In the page ---------------------------------------------------------------
+// --- In the page -------------------------------------------------------------
 // Each function below runs in the page, so it uses nothing outside itself.
 
 // Run by each engine before the page's scripts: keeps in the page what went
@@ -179,19 +183,7 @@ function pasteInPage(text) {
   document.activeElement.dispatchEvent(event);
 }
 
-// The calls each engine makes before the page's scripts, [fn, ...args]
-// each: the record of errors, the test's hooks, the test's init.
-function beforeScripts({test = null, init = null, initArgs = []}, watchConsole) {
-  return [[recordErrors, watchConsole], ...(test ? [[setTestHooks, test]] : []),
-          ...(init ? [[init, ...initArgs]] : [])];
-}
-
-// A wait's error names the function waited for: by its name and
-// arguments, or else its source.
-const waitedFor = (fn, args) => (fn.name ? `${fn.name}(${JSON.stringify(args).slice(1, -1)})`
-  : String(fn));
-
-// --- Scripts as text -------------------------------------------------------------
+// --- Scripts as text ---------------------------------------------------------
 // Classic WebDriver takes a script as text only and runs none before the
 // page's own, and axe-core comes as a script's source: these are the only
 // texts made of code, here alone, from real functions and their arguments
@@ -218,7 +210,20 @@ const setupText = (calls) => calls.map(([fn, ...args]) => `${callText(fn, args)}
 // executeScript runs it.
 const bodyText = (source) => `(function () {\n${source}\n;})();`;
 
-// --- Chromium and Firefox: puppeteer-core ---------------------------------------
+// --- What every driver shares ------------------------------------------------
+// The calls each engine makes before the page's scripts, [fn, ...args]
+// each: the record of errors, the test's hooks, the test's init.
+function beforeScripts({test = null, init = null, initArgs = []}, watchConsole) {
+  return [[recordErrors, watchConsole], ...(test ? [[setTestHooks, test]] : []),
+          ...(init ? [[init, ...initArgs]] : [])];
+}
+
+// A wait's error names the function waited for: by its name and
+// arguments, or else its source.
+const waitedFor = (fn, args) => (fn.name ? `${fn.name}(${JSON.stringify(args).slice(1, -1)})`
+  : String(fn));
+
+// --- Chromium and Firefox: puppeteer-core ------------------------------------
 // A new page of browser at url with every console error and uncaught page
 // error collected in errors, and requests for another origin kept in
 // elsewhere (refused with requests 'refuse', when a failed request is an
@@ -294,12 +299,16 @@ function puppeteerEngine(name, browser) {
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
         waitFor: (fn, ...args) => named(`waited ${waitMs} ms in vain for ${waitedFor(fn, args)}`,
           page.waitForFunction(fn, {timeout: waitMs, polling: 50}, ...args)),
-        waitUntil: (ms, fn, ...args) => page.waitForFunction(fn, {timeout: ms, polling: 50}, ...args)
-          .then(() => true, () => false),
+        waitUntil: (ms, fn, ...args) => page.waitForFunction(
+          fn, {timeout: ms, polling: 50}, ...args).then(() => true, () => false),
         type: (text) => page.keyboard.type(text),
         press,
         paste: (text) => page.evaluate(pasteInPage, text),
         click: (selector) => page.click(selector),
+        async openAgain() {
+          await page.goto('about:blank');
+          await named(`loading ${url}`, page.goto(url, {timeout: waitMs}));
+        },
         addScript: (source) => page.evaluate(bodyText(source)),
         screenText: () => page.evaluate(terminalText),
         screenshot: (file) => page.screenshot({path: file}),
@@ -333,7 +342,7 @@ function puppeteerEngine(name, browser) {
   };
 }
 
-// --- WebKitGTK: classic WebDriver -----------------------------------------------
+// --- WebKitGTK: classic WebDriver --------------------------------------------
 // session: startWebKit's. Classic WebDriver runs no script before a page's
 // own and reads no console, so the page is opened from a copy of its
 // index.html, beside it in folder, whose first element is a script of the
@@ -368,7 +377,8 @@ function webkitEngine(session, folder) {
       if (options.chromium) throw new Error("webkit: the chromium options are Chromium's only");
       const {width = 1024, height = 780} = options;
       const n = opened++;
-      fs.writeFileSync(path.join(folder, `test-setup-${n}.js`), setupText(beforeScripts(options, true)));
+      fs.writeFileSync(path.join(folder, `test-setup-${n}.js`),
+                       setupText(beforeScripts(options, true)));
       const html = fs.readFileSync(path.join(folder, 'index.html'), 'utf8');
       const copy = html.replace('<head>', `<head>\n<script src="test-setup-${n}.js"></script>`);
       if (copy === html) throw new Error('index.html has no <head>');
@@ -382,7 +392,9 @@ function webkitEngine(session, folder) {
       await driver.manage().window().setRect({width, height});
       await driver.get('about:blank');
       const inner = await evaluate(() => window.innerWidth);
-      if (inner !== width) await driver.manage().window().setRect({width: 2 * width - inner, height});
+      if (inner !== width) {
+        await driver.manage().window().setRect({width: 2 * width - inner, height});
+      }
       await driver.get(address.href);
       return {
         evaluate,
@@ -403,6 +415,10 @@ function webkitEngine(session, folder) {
         },
         paste: (text) => evaluate(pasteInPage, text),
         click: async (selector) => (await driver.findElement(By.css(selector))).click(),
+        async openAgain() {
+          await driver.get('about:blank');
+          await driver.get(address.href);
+        },
         addScript: (source) => driver.executeScript(source),
         screenText: () => evaluate(terminalText),
         async screenshot(file) {

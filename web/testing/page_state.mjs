@@ -99,6 +99,7 @@ function described(at) {
 
 export const waitForPage = (page, at) => named(`waiting for ${described(at)}`,
                                                page.waitFor(pageAt, at));
-export const waitForRead = (page, r, reads = 1) => waitForPage(page, {run: r, reads, waiting: true});
+export const waitForRead = (page, r, reads = 1) => waitForPage(
+  page, {run: r, reads, waiting: true});
 export const waitForEnd = (page) => waitForPage(page, {state: 'ended'});
 export const waitForTable = (page) => waitForPage(page, {notState: 'table'});
