@@ -1,8 +1,9 @@
 // How the page's browser tests (tests/web/) and its benchmarks (bench/)
 // start a browser: where the build found each browser, the launch options
-// of each, WebKitGTK's WebDriver under Xvfb, a phone's keyboard over the
-// DevTools protocol and the memory of a browser's processes. The one
-// interface to a page in any of them is engines.mjs's.
+// of each, WebKitGTK's WebDriver under Xvfb; and, in Chromium, a phone's
+// emulation and keyboard (over the DevTools protocol) and the memory of the
+// browser's processes. The one interface to a page in any of them is
+// engines.mjs's.
 import {spawn} from 'node:child_process';
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
