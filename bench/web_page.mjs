@@ -30,12 +30,13 @@
 // long tasks and layout shifts in WebKit, a kept table where the engine keeps
 // none for pages from file://) are null.
 //
-// Chromium and Firefox are driven through puppeteer-core; WebKitGTK's
-// MiniBrowser through WebKitWebDriver under Xvfb, as the browser tests drive
-// it (web/testing/browsers.mjs, with the browsers the web build found for
-// its tests), in a copy of the site, from a copy of index.html whose first
-// script is the watch below: each WebDriver session has a profile of its
-// own, kept only while it lasts.
+// Each engine is driven as the browser tests drive it, through
+// web/testing/engines.mjs, with the browsers the web build found for its
+// tests (Chromium and Firefox through puppeteer-core, their requests
+// watched, not intercepted; WebKitGTK's MiniBrowser through WebKitWebDriver
+// under Xvfb, in a copy of the site, as it writes a copy of index.html
+// beside it: each WebDriver session has a profile of its own, kept only
+// while it lasts). The watch below runs before the page's scripts.
 //
 // The worst case's dialogue (N typed at once, then the closing answer) must
 // give the bytes the native program gives for the same lines: a round whose
@@ -50,8 +51,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {launchChromium, launchFirefox, programsOf, puppeteerOf, startWebKit}
-  from '../web/testing/browsers.mjs';
+import {programsOf} from '../web/testing/browsers.mjs';
+import {startEngine} from '../web/testing/engines.mjs';
+import {readRun, waitForEnd, waitForPage, waitForTable} from '../web/testing/page_state.mjs';
 
 const closing = 'Inserire un carattere';
 const promptText = 'Inserisci il valore di N:';
@@ -105,75 +107,32 @@ function watch(closingText, promptText) {
   });
 }
 
-// One browser with a fresh profile: open(url) opens the page in it (again:
-// the same profile), and gives evaluate, waitFor (a function of the page's
-// that must come true), type, press and click.
-async function startPuppeteer(engine, programs, npm, profile) {
-  const puppeteer = puppeteerOf(npm);
-  const browser = engine === 'firefox'
-    ? await launchFirefox(puppeteer, programs.firefox, profile)
-    : await launchChromium(puppeteer, programs.chromium, profile);
-  const page = await browser.newPage();
-  await page.setViewport({width: 1000, height: 780});
-  await page.evaluateOnNewDocument(watch, closing, promptText);
-  const tab = {
-    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-    waitFor: (fn, ...args) => page.waitForFunction(fn, {timeout: 60000}, ...args),
-    type: (text) => page.keyboard.type(text),
-    press: (key) => page.keyboard.press(key),
-    click: (selector) => page.click(selector),
-  };
-  return {
-    async open(address) {
-      await page.goto('about:blank');
-      await page.goto(address, {timeout: 120000});
-      return tab;
-    },
-    close: () => browser.close(),
-  };
-}
-
-async function startWebKitPage(programs, npm, site, profile) {
-  const copy = path.join(profile, 'site');
-  fs.cpSync(site, copy, {recursive: true, dereference: true});
-  const engine = await startWebKit({...programs, npm}, copy);
-  const init = new Function(`(${watch})(${JSON.stringify(closing)}, ${JSON.stringify(promptText)});`);
-  return {
-    open: () => engine.open(pathToFileURL(path.join(copy, 'index.html')).href, {width: 1000, init}),
-    close: () => engine.close(),
-  };
-}
-
 export async function visitFigures({build, engine, n, pause, reference}) {
   const programs = programsOf(build);
   const npm = path.join(build, 'web', 'npm');
   const site = path.join(build, 'web', 'site');
-  const url = pathToFileURL(path.join(site, 'index.html')).href;
   const figures = {};
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'web_page-'));
-  const browser = await (engine === 'webkit' ? startWebKitPage(programs, npm, site, profile)
-    : startPuppeteer(engine, programs, npm, profile));
+  // WebKit's copy of the site.
+  const folder = engine === 'webkit' ? path.join(profile, 'site') : site;
+  if (engine === 'webkit') fs.cpSync(site, folder, {recursive: true, dereference: true});
+  const url = pathToFileURL(path.join(folder, 'index.html')).href;
+  const browser = await startEngine(engine, {programs: {...programs, npm}, scratch: profile,
+                                             folder});
   try {
-    const page = await browser.open(url);
+    const page = await browser.open(url, {width: 1000, requests: 'watch', init: watch,
+                                          initArgs: [closing, promptText]});
     // The page's record of run r (window.primeFactorsPage.runs): its
     // times.
-    const record = (r) => page.evaluate((number) => {
-      const x = window.primeFactorsPage.runs.find((y) => y.number === number);
-      return {promptMs: x.promptMs, waitTimes: x.waitTimes || null, timings: x.timings};
-    }, r);
+    const record = (r) => readRun(page, r);
     // Until run r has read reads lines, timed timings of them, and, if
     // waiting, waits for the next.
-    const waitFor = (r, {reads = 1, timings = 0, waiting = true}) => page.waitFor(
-      (number, n, t, w) => {
-        const x = window.primeFactorsPage &&
-          window.primeFactorsPage.runs.find((y) => y.number === number);
-        return x !== undefined && x.waits.length >= n && x.timings.length >= t &&
-          (!w || x.waiting);
-      }, r, reads, timings, waiting);
+    const waitFor = (r, {reads = 1, timings = 0, waiting = true}) => waitForPage(
+      page, {run: r, reads, timings, waiting});
     const endRun = async () => {
       await page.type('x');
       await page.press('Enter');
-      await page.waitFor(() => document.body.dataset.state === 'ended');
+      await waitForEnd(page);
     };
 
     // Run 0: N = 2 at once, at the first prompt.
@@ -219,8 +178,7 @@ export async function visitFigures({build, engine, n, pause, reference}) {
       await endRun();
       if (kind === 'at_once') {
         // The dialogue, byte for byte the native program's.
-        const output = Buffer.from(await page.evaluate((number) => window.primeFactorsPage.runs
-          .find((x) => x.number === number).output.flatMap((chunk) => Array.from(chunk)), r));
+        const {output} = await record(r);
         const want = reference(`${n}\nx\n`);
         if (!output.equals(want)) {
           throw new Error(`${engine}: the page's dialogue differs from the native program's\n` +
@@ -246,9 +204,9 @@ export async function visitFigures({build, engine, n, pause, reference}) {
     figures.table = await page.evaluate(() => window.primeFactorsPage.tableMs);
     // The next visit, once the table is kept.
     await page.waitFor(() => window.primeFactorsTable.storage.saved !== undefined);
-    const again = await browser.open(url);
-    await again.waitFor(() => document.body.dataset.state !== 'table');
-    figures.table_kept = await again.evaluate(() =>
+    await page.openAgain();
+    await waitForTable(page);
+    figures.table_kept = await page.evaluate(() =>
       (window.primeFactorsTable.storage.source === 'stored' ? window.primeFactorsPage.tableMs
         : null));
   } finally {

@@ -30,7 +30,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {launchChromium, programsOf, puppeteerOf, typeAsPhone} from '../web/testing/browsers.mjs';
+import {programsOf, typeAsPhone} from '../web/testing/browsers.mjs';
+import {startEngine} from '../web/testing/engines.mjs';
+import {readRun, waitForEnd, waitForPage} from '../web/testing/page_state.mjs';
 
 const [npmFolder, site, countText = '200', gapsText = '0,20,60,100,200',
        waysText = 'keys229,composition,insert', chromiumGiven] = process.argv.slice(2);
@@ -42,12 +44,10 @@ function buildChromium() {
 }
 const chromium = chromiumGiven || buildChromium();
 if (!chromium) throw new Error('no chromium given, and no web build above the site folder found one');
-const puppeteer = puppeteerOf(npmFolder);
 const url = pathToFileURL(path.resolve(site, 'index.html')).href;
 const count = Number(countText);
 const gaps = gapsText.split(',').map(Number);
 const ways = waysText.split(',');
-const timeout = 120000;
 
 // The numbers: the three the first report lost digits of, then a fixed
 // pseudo-random sequence of 1 to 7 digits (repeated digits included).
@@ -68,60 +68,45 @@ function numbers(n) {
 }
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'phone-keys-'));
-const browser = await launchChromium(puppeteer, chromium, profile);
-
-async function typeNumber(cdp, page, way, text, gap) {
-  await typeAsPhone(cdp, way, text, gap);
-  await page.keyboard.press('Enter');
-}
-
-const lastRun = () => window.primeFactorsPage.runs[window.primeFactorsPage.runs.length - 1];
+const engine = await startEngine('chromium', {programs: {npm: npmFolder, chromium},
+                                              scratch: profile});
 
 try {
   const list = numbers(count);
   for (const way of ways) {
     for (const gap of gaps) {
-      const page = await browser.newPage();
-      await page.emulate({viewport: {width: 390, height: 844, isMobile: true, hasTouch: true,
-                                     deviceScaleFactor: 1},
-                          userAgent: 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 ' +
-                            '(KHTML, like Gecko) Chrome/130.0 Mobile Safari/537.36'});
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(String(e)));
-      page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-      await page.goto(url, {timeout});
-      const cdp = await page.createCDPSession();
+      const page = await engine.open(url, {width: 390, height: 844, requests: 'watch',
+                                           chromium: {phone: true}});
+      const cdp = await page.chromium.cdp();
       const wrong = [];
       for (const [k, n] of list.entries()) {
         if (k > 0) {
-          await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout});
+          await waitForEnd(page);
           await page.evaluate(() => document.getElementById('again').click());
         }
-        await page.waitForFunction((r) => window.primeFactorsPage.runCount > r &&
-          window.primeFactorsPage.runs[window.primeFactorsPage.runs.length - 1].waiting &&
-          window.primeFactorsTerminal, {timeout}, k);
+        await waitForPage(page, {runs: k + 1, run: 'last', waiting: true, terminal: true});
         await page.evaluate(() => window.primeFactorsTerminal.focus());
-        await typeNumber(cdp, page, way, n, gap);
+        await typeAsPhone(cdp, way, n, gap);
+        await page.press('Enter');
         // The answer and the closing request, or the end (a number refused).
-        await page.waitForFunction(`document.body.dataset.state === 'ended' ||
-          ((r) => r.waiting && r.waits.length >= 2)((${lastRun})())`, {timeout});
-        const output = await page.evaluate(`new TextDecoder().decode(new Uint8Array(
-          (${lastRun})().output.flatMap((c) => Array.from(c))))`);
+        await waitForPage(page, {run: 'last', reads: 2, waiting: true, orEnded: true});
+        const output = (await readRun(page)).output.toString();
         const said = /I fattori primi di (\d+) sono/.exec(output);
         const got = said ? said[1] : output.split('\n').slice(1).join(' ').slice(0, 60);
         if (got !== n) wrong.push(`${n} -> ${got}`);
         if (await page.evaluate(() => document.body.dataset.state !== 'ended')) {
           await cdp.send('Input.insertText', {text: 'x'});
-          await page.keyboard.press('Enter');
+          await page.press('Enter');
         }
       }
+      const {errors} = await page.problems();
       console.log(`${way} gap ${gap} ms: ${list.length} typed, ${wrong.length} wrong` +
                   (wrong.length ? ` (${wrong.slice(0, 6).join(', ')})` : '') +
-                  (errors.length ? `; console errors: ${errors.slice(0, 3).join(' | ')}` : ''));
+                  (errors.length ? `; errors: ${errors.slice(0, 3).join(' | ')}` : ''));
       await page.close();
     }
   }
 } finally {
-  await browser.close();
+  await engine.close();
   fs.rmSync(profile, {recursive: true, force: true});
 }

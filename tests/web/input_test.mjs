@@ -19,8 +19,10 @@
 //        --table <numeriPrimi.txt> --out <folder>
 //        -- <reference program and any runner before it>
 import path from 'node:path';
-import {checker, dialogue, named, openPage, openSite, parseArguments, paste, plain, screenText}
-  from './browser.mjs';
+import {checker, dialogue, openEngine, openSite, parseArguments, plain} from './browser.mjs';
+import {named} from '../../web/testing/engines.mjs';
+import {readPage, readRun, waitForEnd, waitForPage, waitForRead, waitForTable}
+  from '../../web/testing/page_state.mjs';
 import {referenceProgram} from '../../web/testing/reference.mjs';
 
 const {args, rest: reference} = parseArguments();
@@ -30,7 +32,6 @@ const {attempt, check, finish} = checker('input');
 const maxLine = 65536;  // web/src/line_model.js
 const maxQueue = 1000;  // lines, of 1 MiB in all
 const prompt = 'Inserisci il valore di N: ';
-const timeout = 60000;
 
 // Each case: the terminal's width in columns to start with (or the page's
 // own), the steps, and the input line the screen must show before Enter,
@@ -85,9 +86,8 @@ const cases = [
 // What the reference program writes on standard output for these lines.
 const referenceOutput = referenceProgram(reference, site.scratch);
 
-const browser = await site.launch('profile');
-let page;    // the page under test, its console's errors, its DevTools
-let errors;  // session and its current run
+const engine = await openEngine(site, 'chromium');
+let page;  // the page under test, its DevTools session and its current run
 let cdp;
 let run;
 
@@ -96,12 +96,11 @@ let run;
 let opened = {};  // how the page was opened, for part() below
 async function openTerminalPage({segmenter = true} = {}) {
   opened = {segmenter};
-  ({page, errors} = await openPage(browser, site.fileUrl, 1024, {
+  page = await engine.open(site.fileUrl, {
     init: segmenter ? null : () => { delete Intl.Segmenter; },
-  }));
-  await named('waiting for the table', page.waitForFunction(
-    () => document.body.dataset.state !== 'table', {timeout}));
-  cdp = await page.createCDPSession();
+  });
+  await waitForTable(page);
+  cdp = await page.chromium.cdp();
   run = -1;
 }
 
@@ -109,48 +108,37 @@ async function openTerminalPage({segmenter = true} = {}) {
 async function newRun() {
   run++;
   if (run > 0) {
-    await named(`waiting for run ${run - 1}'s end`, page.waitForFunction(
-      () => document.body.dataset.state === 'ended', {timeout}));
+    await waitForEnd(page);
     await page.click('#again');
   }
-  await named(`waiting for run ${run}'s first read`, page.waitForFunction(
-    (r) => window.primeFactorsPage.runCount > r &&
-      window.primeFactorsPage.runs.find((x) => x.number === r).waiting, {timeout}, run));
+  await waitForRead(page, run);
   await page.evaluate(() => window.primeFactorsTerminal.focus());
 }
 
 // Ends the run with the closing answer, if it has not ended.
 async function endRun() {
   const asked = await waitsNow();
-  await named(`waiting for run ${run}'s read ${asked} or its end`, page.waitForFunction(
-    (r, a) => document.body.dataset.state === 'ended' ||
-      ((x) => x.waiting && x.waits.length >= a)(
-        window.primeFactorsPage.runs.find((x) => x.number === r)),
-    {timeout}, run, asked));
-  if (await page.evaluate(() => document.body.dataset.state !== 'ended')) {
-    await page.keyboard.type('x');
-    await page.keyboard.press('Enter');
+  await waitForPage(page, {run, reads: asked, waiting: true, orEnded: true});
+  if ((await readPage(page, run)).state !== 'ended') {
+    await page.type('x');
+    await page.press('Enter');
   }
-  await named(`waiting for run ${run}'s end`, page.waitForFunction(
-    () => document.body.dataset.state === 'ended', {timeout}));
+  await waitForEnd(page);
 }
 
 // Runs a part of the test (attempt); should it stop, the page is opened
 // again, as it was, for the next part, once its console errors are told.
 async function part(what, fn) {
   if (await attempt(what, fn)) return;
+  const {errors} = await page.problems().catch((error) => ({errors: [String(error)]}));
   check(errors.length === 0, `${what}: console errors before it stopped`, errors.join('\n'));
   await page.close().catch(() => {});
   await openTerminalPage(opened);
 }
 
-const waitsNow = () => page.evaluate(
-  (r) => window.primeFactorsPage.runs.find((x) => x.number === r).waits.length, run);
-const outputNow = () => page.evaluate(
-  (r) => new TextDecoder().decode(new Uint8Array(
-    window.primeFactorsPage.runs.find((x) => x.number === r).output.flatMap((c) => Array.from(c)))),
-  run);
-const note = () => page.$eval('#terminal-note', (e) => e.textContent);
+const waitsNow = async () => (await readRun(page, run)).waits.length;
+const outputNow = async () => (await readRun(page, run)).output.toString();
+const note = () => page.evaluate(() => document.getElementById('terminal-note').textContent);
 
 // The terminal resized to n columns (null: to its box's own width) through
 // its box, as a narrower window would.
@@ -166,17 +154,17 @@ async function setColumns(n) {
     const width = parseFloat(getComputedStyle(box).width) + (cols - term.cols) * cell;
     box.style.width = `${width}px`;
   }, n);
-  await named(`waiting for ${n === null ? "the page's own" : n} columns`, page.waitForFunction(
+  await named(`waiting for ${n === null ? "the page's own" : n} columns`, page.waitFor(
     (cols) => {
       const term = window.primeFactorsTerminal;
       return cols === null ? term.cols > 60 : term.cols === cols;
-    }, {timeout}, n));
+    }, n));
 }
 
 // The screen's text after the last prompt (null when there is none), its
 // rows joined, trailing blanks left off.
 async function afterPrompt() {
-  const shown = await screenText(page);
+  const shown = await page.screenText();
   const at = shown.lastIndexOf(prompt);
   return at < 0 ? null : shown.slice(at + prompt.length).replace(/\s+$/, '');
 }
@@ -198,8 +186,8 @@ const short = (text) => JSON.stringify(text === null || text.length <= 60 ? text
   : `${text.slice(0, 20)}… (${text.length} characters) …${text.slice(-20)}`);
 
 async function step([what, text, times = 1]) {
-  if (what === 'type') await page.keyboard.type(text);
-  else if (what === 'paste') await paste(page, text);
+  if (what === 'type') await page.type(text);
+  else if (what === 'paste') await page.paste(text);
   else if (what === 'insert') await cdp.send('Input.insertText', {text});
   else if (what === 'phone') {
     await page.evaluate(async (c) => {
@@ -216,7 +204,7 @@ async function step([what, text, times = 1]) {
       // person's would come.
       await new Promise((resolve) => setTimeout(resolve));
     }, text);
-  } else if (what === 'key') for (let i = 0; i < times; i++) await page.keyboard.press(text);
+  } else if (what === 'key') for (let i = 0; i < times; i++) await page.press(text);
   else if (what === 'cols') await setColumns(text);
 }
 
@@ -229,16 +217,14 @@ async function editCases(list, label = '') {
     if (c.cols) await setColumns(c.cols);
     for (const s of c.steps) await step(s);
     const shown = await inputLine(c.want);
-    await page.screenshot({path: path.join(args.out, `input${label ? '-' + label.replace(/\W+/g, '-') : ''}-${i + 1}.png`)});
+    await page.screenshot(path.join(args.out, `input${label ? '-' + label.replace(/\W+/g, '-') : ''}-${i + 1}.png`));
     if (c.refused) {
       check(/rifiutato/.test(await note()), `${c.name}: refused with a word`, await note());
     }
     const asked = await waitsNow();
-    await page.keyboard.press('Enter');
-    await named('waiting for the program to read the line', page.waitForFunction(
-      (r, a) => document.body.dataset.state === 'ended' ||
-        window.primeFactorsPage.runs.find((x) => x.number === r).waits.length > a,
-      {timeout}, run, asked));
+    await page.press('Enter');
+    await named('waiting for the program to read the line',
+                waitForPage(page, {run, reads: asked + 1, orEnded: true}));
     const said = /I fattori primi di (\d+) sono/.exec(await outputNow());
     const got = said ? said[1] : null;
     const number = (text) => (text === null ? null : text.replace(/^0+(?=\d)/, ''));
@@ -257,10 +243,10 @@ async function pasteAtTheBound() {
   const name = `a paste of ${maxQueue} lines`;
   const text = '\n'.repeat(maxQueue - 2) + '12\nx\n';
   await newRun();
-  await paste(page, text);
-  await named(`waiting for run ${run}'s end or a refusal`, page.waitForFunction(
+  await page.paste(text);
+  await named(`waiting for run ${run}'s end or a refusal`, page.waitFor(
     () => document.body.dataset.state === 'ended' ||
-      /rifiutato/.test(document.getElementById('terminal-note').textContent), {timeout}));
+      /rifiutato/.test(document.getElementById('terminal-note').textContent)));
   const said = await note();
   check(!/rifiutato/.test(said), `${name}: taken`, `  ${said}`);
   if (/rifiutato/.test(said)) {
@@ -285,36 +271,35 @@ try {
   for (const text of pastedTexts) await part(`pasted lines ${JSON.stringify(text)}`, async () => {
     const name = `pasted lines ${JSON.stringify(text)}`;
     await newRun();
-    await paste(page, text);
-    await named(`waiting for run ${run}'s end`, page.waitForFunction(
-      () => document.body.dataset.state === 'ended', {timeout}));
+    await page.paste(text);
+    await waitForEnd(page);
     const lines = text.split(/\r?\n/).slice(0, -1);  // each ended by Enter
     const want = referenceOutput(lines.join('\n') + '\n');
     const got = await outputNow();
     check(got === want.toString(), `${name}: standard output`,
           `  want ${JSON.stringify(want.toString())}\n  got  ${JSON.stringify(got)}`);
-    const waits = await page.evaluate(
-      (r) => window.primeFactorsPage.runs.find((x) => x.number === r).waits, run);
+    const {waits} = await readRun(page, run);
     const screen = dialogue(want, waits, lines);
-    const shown = await until(async () => plain(await screenText(page)), plain(screen));
+    const shown = await until(async () => plain(await page.screenText()), plain(screen));
     check(shown === plain(screen), `${name}: screen`,
           `  want ${JSON.stringify(plain(screen))}\n  got  ${JSON.stringify(shown)}`);
   });
 
   // Input over the bounds is refused with a word, quickly, nothing of it
   // drawn, and the page works after.
+  // Each text is given as its parts, [text, times repeated] each.
   const refusals = [
-    {name: `a line of ${maxLine + 1} characters`, text: () => '1'.repeat(65537)},
-    {name: `a second line of ${maxLine + 1} characters`, text: () => `12\n${'1'.repeat(65537)}\n`},
-    {name: 'a 1 MiB line', text: () => '1'.repeat(1 << 20)},
-    {name: `${maxQueue + 1} lines`, text: () => '1\n'.repeat(1001)},
-    {name: '20 lines of 60000 characters', text: () => `${'0'.repeat(59999)}1\n`.repeat(20)},
+    {name: `a line of ${maxLine + 1} characters`, parts: [['1', 65537]]},
+    {name: `a second line of ${maxLine + 1} characters`, parts: [['12\n', 1], ['1', 65537], ['\n', 1]]},
+    {name: 'a 1 MiB line', parts: [['1', 1 << 20]]},
+    {name: `${maxQueue + 1} lines`, parts: [['1\n', 1001]]},
+    {name: '20 lines of 60000 characters', parts: Array(20).fill([['0', 59999], ['1\n', 1]]).flat()},
   ];
   for (const r of refusals) await part(r.name, async () => {
     await newRun();
     // Made in the page: 1 MiB over the DevTools protocol would be timed too.
-    const ms = await page.evaluate(async (make) => {
-      const text = new Function(`return (${make})()`)();
+    const ms = await page.evaluate(async (parts) => {
+      const text = parts.map(([unit, times]) => unit.repeat(times)).join('');
       const start = performance.now();
       const data = new DataTransfer();
       data.setData('text/plain', text);
@@ -322,19 +307,17 @@ try {
         new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
       await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
       return performance.now() - start;
-    }, r.text.toString());
+    }, r.parts);
     console.log(`     ${r.name}: refusal shown after ${ms.toFixed(1)} ms`);
-    await page.screenshot({path: path.join(args.out, `input-refused-${refusals.indexOf(r) + 1}.png`)});
+    await page.screenshot(path.join(args.out, `input-refused-${refusals.indexOf(r) + 1}.png`));
     const said = await note();
     check(/rifiutato/.test(said), `${r.name}: refused with a word`, said);
     check(await inputLine('') === '', `${r.name}: nothing of it on the screen`, short(await afterPrompt()));
     check(await waitsNow() === 1, `${r.name}: nothing of it to the program`);
-    await page.keyboard.type('12');
-    await page.keyboard.press('Enter');
-    await named('waiting for the program to read 12', page.waitForFunction(
-      (n) => document.body.dataset.state === 'ended' ||
-        window.primeFactorsPage.runs.find((x) => x.number === n).waits.length > 1,
-      {timeout}, run));
+    await page.type('12');
+    await page.press('Enter');
+    await named('waiting for the program to read 12',
+                waitForPage(page, {run, reads: 2, orEnded: true}));
     check(/I fattori primi di 12 sono/.test(await outputNow()), `${r.name}: the page works after`);
     check(await note() === '', `${r.name}: the word goes with the next line`, await note());
     await endRun();
@@ -349,7 +332,7 @@ try {
       const a = document.activeElement;
       return a === window.primeFactorsTerminal.textarea ? 'terminal' : a && a.id ? a.id : a && a.tagName;
     });
-    await page.keyboard.press('Tab');
+    await page.press('Tab');
     check(await focusedIn() !== 'terminal', 'Tab leaves the terminal', await focusedIn());
     // Nothing before the terminal takes the focus while the program runs: a
     // button is put there for the check, and taken away after.
@@ -359,29 +342,26 @@ try {
       document.getElementById('terminal').before(before);
       window.primeFactorsTerminal.focus();
     });
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Tab');
-    await page.keyboard.up('Shift');
+    await page.press('Shift+Tab');
     check(await focusedIn() === 'before', 'Shift+Tab leaves the terminal', await focusedIn());
     await page.evaluate(() => {
       document.getElementById('before').remove();
       window.primeFactorsTerminal.focus();
     });
-    await page.keyboard.type('14');
+    await page.type('14');
     check(await inputLine('14') === '14', 'after Tab, the input line holds only what was typed',
           short(await afterPrompt()));
-    await page.keyboard.press('Enter');
+    await page.press('Enter');
     await endRun();
     await page.evaluate(() => window.primeFactorsTerminal.focus());
-    await page.keyboard.press('Tab');
+    await page.press('Tab');
     check(await focusedIn() === 'again', 'Tab from the terminal reaches the button', await focusedIn());
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Tab');
-    await page.keyboard.up('Shift');
+    await page.press('Shift+Tab');
     check(await focusedIn() === 'terminal', 'Shift+Tab from the button reaches the terminal',
           await focusedIn());
   });
 
+  let {errors} = await page.problems();
   check(errors.length === 0, 'console errors', errors.join('\n'));
   await page.close();
 
@@ -390,6 +370,7 @@ try {
   await openTerminalPage({segmenter: false});
   check(await page.evaluate(() => !('Segmenter' in Intl)), 'a page without Intl.Segmenter');
   await editCases(cases.filter((c) => /[^\x00-\x7f]/.test(JSON.stringify(c.steps))), 'no Intl.Segmenter');
+  ({errors} = await page.problems());
   check(errors.length === 0, 'no Intl.Segmenter: console errors', errors.join('\n'));
 } finally {
   await site.close();

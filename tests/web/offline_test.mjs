@@ -29,40 +29,28 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {checker, named, openSite, parseArguments, staticServer} from './browser.mjs';
+import {checker, openEngine, openSite, parseArguments} from './browser.mjs';
+import {waitMs} from '../../web/testing/browsers.mjs';
+import {named} from '../../web/testing/engines.mjs';
+import {readRun, waitForEnd, waitForRead, waitForTable} from '../../web/testing/page_state.mjs';
 import {referenceProgram} from '../../web/testing/reference.mjs';
+import {staticServer} from '../../web/testing/server.mjs';
 import {writeServiceWorker} from '../../web/service_worker.mjs';
 
 const {args, rest: reference} = parseArguments();
 const site = await openSite(args, 'offline_test');
 const {attempt, check, finish} = checker('offline');
-const long = {timeout: 120000};
 
 // What the reference program writes on standard output for input.
 const referenceOutput = referenceProgram(reference, site.scratch);
 
-// A new page of browser with every console error, uncaught page error and
-// request for another origin kept (the address's own, data: and blob: are
-// the page's). Requests are watched, not intercepted, so that the service
-// worker answers them as it would anywhere.
-async function watchedPage(browser, {test = null, init = null} = {}) {
-  const page = await browser.newPage();
-  await page.setViewport({width: 1024, height: 780});
-  const errors = [];
-  const elsewhere = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('request', (request) => {
-    const address = request.url();
-    const own = /^(data|blob|file):/.test(address) || /^https?:\/\/127\.0\.0\.1:/.test(address);
-    if (!own) elsewhere.push(address);
-  });
-  if (test) await page.evaluateOnNewDocument((t) => { window.primeFactorsTest = t; }, test);
-  if (init) await page.evaluateOnNewDocument(init);
-  return {page, errors, elsewhere};
-}
+// A page of engine at url whose requests are watched, not intercepted, so
+// that the service worker answers them as it would anywhere; options as
+// engine.open takes them.
+const watchedPage = (engine, url, options = {}) => engine.open(url, {...options, requests: 'watch'});
 
-function checkQuiet(label, {errors, elsewhere}) {
+async function checkQuiet(label, page) {
+  const {errors, elsewhere} = await page.problems();
   check(errors.length === 0, `${label}: no console error`, errors.join('\n'));
   check(elsewhere.length === 0, `${label}: no request leaves the page's origin`,
         elsewhere.join('\n'));
@@ -70,37 +58,26 @@ function checkQuiet(label, {errors, elsewhere}) {
 
 // What storage did for the page's table (table.js), once the table is ready.
 const tableReady = async (page) => {
-  await named('waiting for the table', page.waitForFunction(
-    () => document.body.dataset.state !== 'table', long));
+  await waitForTable(page);
   return page.evaluate(() => ({...window.primeFactorsTable.storage,
                                tableFailure: window.primeFactorsPage.tableFailure || null}));
 };
-const tableSaved = (page) => named('waiting for the table to be kept', page.waitForFunction(
-  () => window.primeFactorsTable.storage.saved !== undefined, long))
+const tableSaved = (page) => named('waiting for the table to be kept', page.waitFor(
+  () => window.primeFactorsTable.storage.saved !== undefined))
   .then(() => page.evaluate(() => window.primeFactorsTable.storage.saved));
 
 // Types the worst case and the closing answer, each once the program asks,
 // and returns what the program wrote on standard output.
 const worstCase = '999999999999989';
 async function dialogue(page) {
-  const waiting = (w) => named(`waiting for the program's read ${w}`, page.waitForFunction(
-    (count) => {
-      const {runs} = window.primeFactorsPage;
-      const last = runs[runs.length - 1];
-      return last && last.waiting && last.waits.length >= count;
-    }, long, w));
-  await waiting(1);
-  await page.keyboard.type(worstCase);
-  await page.keyboard.press('Enter');
-  await waiting(2);
-  await page.keyboard.type('x');
-  await page.keyboard.press('Enter');
-  await named("waiting for the run's end", page.waitForFunction(
-    () => document.body.dataset.state === 'ended', long));
-  return Buffer.from(await page.evaluate(() => {
-    const {runs} = window.primeFactorsPage;
-    return runs[runs.length - 1].output.flatMap((chunk) => Array.from(chunk));
-  }));
+  await waitForRead(page, 'last', 1);
+  await page.type(worstCase);
+  await page.press('Enter');
+  await waitForRead(page, 'last', 2);
+  await page.type('x');
+  await page.press('Enter');
+  await waitForEnd(page);
+  return (await readRun(page)).output;
 }
 const want = referenceOutput(`${worstCase}\nx\n`);
 function checkDialogue(label, got) {
@@ -140,27 +117,25 @@ async function offline(scheme) {
   const files = keptFiles(release1);
   const server = staticServer({tls});
   const url = await server.start(release1);
-  const browser = await site.launch(`profile-offline-${scheme}`, flags);
-  const watched = await watchedPage(browser);
-  const {page} = watched;
+  const engine = await openEngine(site, 'chromium', {chromium: {flags}});
+  const page = await watchedPage(engine, url);
   try {
-    await named(`loading ${url}`, page.goto(url));
     await tableReady(page);
     check(await page.evaluate(() => document.querySelector('link[rel="manifest"]') !== null),
           `${on}served: the manifest is linked`);
     // The worker installed, in control, with every file kept.
-    await named('waiting for the service worker to keep every file', page.waitForFunction(
+    await named('waiting for the service worker to keep every file', page.waitFor(
       async (count) => {
         if (!navigator.serviceWorker.controller) return false;
         const names = await caches.keys();
         return names.length === 1 && (await (await caches.open(names[0])).keys()).length === count;
-      }, long, files.length + 1));
+      }, files.length + 1));
     const [first] = await cacheNames(page);
     check(/^prime-factors-[0-9a-f]{16}$/.test(first),
           `${on}served: the service worker keeps every file`, `  ${first}`);
     check(await tableSaved(page) === 'saved', `${on}served: the table is kept`);
 
-    const session = await page.createCDPSession();
+    const session = await page.chromium.cdp();
     const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
     check(installabilityErrors.length === 0, `${on}served: installable (no installability error)`,
           `  ${JSON.stringify(installabilityErrors)}`);
@@ -171,7 +146,7 @@ async function offline(scheme) {
 
     // Offline: the server stopped.
     await server.stop();
-    await page.reload();
+    await page.chromium.reload();
     const storage = await tableReady(page);
     check(storage.source === 'stored', `${on}offline: the page opens, with the table kept`,
           `  ${JSON.stringify(storage)}`);
@@ -185,22 +160,23 @@ async function offline(scheme) {
       .replace('<html lang="it">', '<html lang="it" data-release="2">'));
     const release = writeServiceWorker(release2, files);
     await server.start(release2);
-    await page.reload();
-    const replaced = await page.waitForFunction(async (name) => {
+    await page.chromium.reload();
+    const replaced = await page.waitUntil(waitMs, async (name) => {
       const names = await caches.keys();
       return names.length === 1 && names[0] === name;
-    }, long, `prime-factors-${release}`).then(() => true, () => false);
+    }, `prime-factors-${release}`);
     check(replaced, `${on}a new release: its worker installed, the old release's cache deleted`,
           `  ${JSON.stringify(await cacheNames(page))}`);
-    await page.reload();
+    await page.chromium.reload();
     await tableReady(page);
     check(await page.evaluate(() => document.documentElement.dataset.release) === '2',
           `${on}a new release: the next load shows the new page`);
     checkDialogue(`${on}a new release`, await dialogue(page));
-    checkQuiet(`${on}served and offline`, watched);
+    await checkQuiet(`${on}served and offline`, page);
   } finally {
     await page.close();
     await server.stop().catch(() => {});
+    await engine.close();
   }
 }
 
@@ -285,26 +261,24 @@ async function waitUntil(condition, timeoutMs) {
 const matches = (value, expected) =>
   (expected instanceof RegExp ? expected.test(String(value)) : value === expected);
 
-async function keptTable(browser, row) {
+async function keptTable(engine, row) {
   const pages = [];
   try {
     // Nothing kept: the database deleted from another file of the site (every
     // file: address shares the page's storage).
-    const cleaner = await browser.newPage();
+    const cleaner = await watchedPage(engine, pathToFileURL(path.join(site.site, 'LICENSE')).href);
     pages.push(cleaner);
-    await cleaner.goto(pathToFileURL(path.join(site.site, 'LICENSE')).href);
     await cleaner.evaluate(() => new Promise((resolve) => {
       const request = indexedDB.deleteDatabase('prime-factors');
       request.onsuccess = request.onerror = request.onblocked = resolve;
     }));
     if (row.prepare !== undefined) {
-      const first = await watchedPage(browser);
-      pages.push(first.page);
-      await first.page.goto(site.fileUrl);
-      await tableReady(first.page);
-      check(await tableSaved(first.page) === 'saved', `${row.name}: the first visit keeps the table`);
-      if (row.prepare) await first.page.evaluate(damage, row.prepare);
-      await first.page.close();
+      const first = await watchedPage(engine, site.fileUrl);
+      pages.push(first);
+      await tableReady(first);
+      check(await tableSaved(first) === 'saved', `${row.name}: the first visit keeps the table`);
+      if (row.prepare) await first.evaluate(damage, row.prepare);
+      await first.close();
     }
     // A fault of storage is done in the page, which reads the table, and in
     // the table's worker, which keeps it (the test hook's workerInit), or in
@@ -312,10 +286,8 @@ async function keptTable(browser, row) {
     const workerInit = row.workerInit || row.init;
     const test = row.test || workerInit ? {...row.test, workerInit: workerInit && String(workerInit)}
       : null;
-    const watched = await watchedPage(browser, {init: row.init, test});
-    const {page} = watched;
+    const page = await watchedPage(engine, site.fileUrl, {init: row.init, test});
     pages.push(page);
-    await page.goto(site.fileUrl);
     const storage = await tableReady(page);
     check(storage.source === row.source && matches(storage.read, row.read) &&
           storage.tableFailure === null,
@@ -338,20 +310,20 @@ async function keptTable(browser, row) {
       check(matches(saved, row.saved), `${row.name}: keeping the table again: ${saved}`);
     }
     // The table's worker ended once the table was kept, or not.
-    const ended = await waitUntil(() => page.workers().length === 0, 10000);
-    check(ended, `${row.name}: no worker left`, `  ${page.workers().map((w) => w.url())}`);
+    const ended = await waitUntil(() => page.chromium.workers().length === 0, 10000);
+    check(ended, `${row.name}: no worker left`, `  ${page.chromium.workers()}`);
     checkDialogue(row.name, await dialogue(page));
-    checkQuiet(row.name, watched);
+    await checkQuiet(row.name, page);
   } finally {
-    for (const page of pages) if (!page.isClosed()) await page.close();
+    for (const page of pages) await page.close();
   }
 }
 
 try {
   await attempt('served over http, then offline', () => offline('http'));
   await attempt('served over https, then offline', () => offline('https'));
-  const browser = await site.launch('profile-kept');
-  for (const row of kept) await attempt(row.name, () => keptTable(browser, row));
+  const engine = await openEngine(site, 'chromium');
+  for (const row of kept) await attempt(row.name, () => keptTable(engine, row));
 } finally {
   await site.close();
 }

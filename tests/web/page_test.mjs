@@ -28,7 +28,10 @@
 //        -- <reference program and any runner before it>
 import fs from 'node:fs';
 import path from 'node:path';
-import {axeChecker, checker, openEngine, openSite, parseArguments, plain} from './browser.mjs';
+import {axeChecker, checker, dialogue, openEngine, openSite, parseArguments, plain}
+  from './browser.mjs';
+import {readPage, readRun, waitForEnd, waitForPage, waitForRead, waitForTable}
+  from '../../web/testing/page_state.mjs';
 import {referenceProgram} from '../../web/testing/reference.mjs';
 
 const {args, rest: reference} = parseArguments();
@@ -79,23 +82,16 @@ const buildsRun = (page) => page.evaluate(() => ({
   ].filter(([, type]) => type !== 'undefined').map(([name]) => name),
 }));
 
-// The page's state and its record of run r (it keeps the last few, each with
-// its number).
-const runRecord = 'window.primeFactorsPage.runs.find((x) => x.number === r)';
-const waitsSoFar = (page, run) => page.evaluate(
-  new Function('r', `return ${runRecord}.waits.length;`), run);
-const isWaiting = new Function('r', `const x = ${runRecord}; return x !== undefined && x.waiting;`);
-const hasEnded = () => document.body.dataset.state === 'ended';
-
 // Types the case's line, then the closing answer while the program still
 // waits; each line only once the program asks for it, and the next step
 // only once it has asked again or ended. Returns the lines typed.
 async function typeCase(page, run, line) {
   const typed = [];
-  await page.waitFor(isWaiting, run);
+  await waitForRead(page, run);
   for (const text of [line, closing]) {
-    if (await page.evaluate(hasEnded)) break;
-    const asked = await waitsSoFar(page, run);
+    const {state, run: record} = await readPage(page, run);
+    if (state === 'ended') break;
+    const asked = record.waits.length;
     if (/^[ -~]{0,50}$/.test(text)) {
       await page.type(text);
     } else {
@@ -104,10 +100,9 @@ async function typeCase(page, run, line) {
     }
     await page.press('Enter');
     typed.push(text);
-    await page.waitFor(new Function('r', 'a', `return document.body.dataset.state ===
-      'ended' || ${runRecord}.waits.length > a;`), run, asked);
+    await waitForPage(page, {run, reads: asked + 1, orEnded: true});
   }
-  await page.waitFor(hasEnded);
+  await waitForEnd(page);
   return typed;
 }
 
@@ -116,14 +111,12 @@ async function runCases(engine, label, url, width, {simd = true} = {}) {
   // The builds without SIMD128 make the table themselves, not take a kept one.
   const page = await engine.open(url, simd ? {width}
     : {width, test: {tableStorage: 'off'}, init: withoutSimd});
-  await page.waitFor(() => document.body.dataset.state !== 'table');
-  await page.waitFor(isWaiting, 0);
-  const times = await page.evaluate(() => ({table: window.primeFactorsPage.tableMs,
-                                            prompt: window.primeFactorsPage.runs[0].promptMs,
-                                            width: window.innerWidth}));
+  await waitForTable(page);
+  await waitForRead(page, 0);
+  const {tableMs, run: first} = await readPage(page, 0);
   console.log(`${label}: table ready after ${Date.now() - opened} ms (page: first prompt ` +
-              `${Math.round(times.prompt)} ms, table ${Math.round(times.table)} ms; ` +
-              `${times.width} px wide)`);
+              `${Math.round(first.promptMs)} ms, table ${Math.round(tableMs)} ms; ` +
+              `${await page.evaluate(() => window.innerWidth)} px wide)`);
   const builds = await buildsRun(page);
   const plainFiles = simd ? [] : ['make_prime_table_nosimd.js', 'prime_factors_nosimd.js'];
   check(builds.build === (simd ? 'simd128' : 'plain') &&
@@ -140,27 +133,18 @@ async function runCases(engine, label, url, width, {simd = true} = {}) {
     const name = `${label} "${line.length > 30 ? line.slice(0, 20) + '… (' + line.length + ')' : line}"`;
     if (i > 0) {
       await page.click('#again');
-      await page.waitFor((r) => window.primeFactorsPage.runCount > r &&
-        document.body.dataset.state === 'running', i);
+      await waitForPage(page, {runs: i + 1, state: 'running'});
     }
     console.log(`...  ${name}`);
     const typed = await typeCase(page, i, line);
-    const run = await page.evaluate(new Function('r', `const {output, waits, timings} = ${runRecord};
-      return {output: output.flatMap((chunk) => Array.from(chunk)), waits, timings};`), i);
-    const got = Buffer.from(run.output);
+    const run = await readRun(page, i);
+    const got = run.output;
     const want = referenceOutput(typed.concat(closing).join('\n') + '\n');
     check(got.equals(want), `${name}: standard output`,
           `  want ${JSON.stringify(want.toString())}\n  got  ${JSON.stringify(got.toString())}`);
     // The screen: the output with each typed line echoed where the program
     // waited for it.
-    let screen = '';
-    let at = 0;
-    run.waits.forEach((end, k) => {
-      screen += want.subarray(at, end).toString();
-      at = end;
-      if (k < typed.length) screen += typed[k] + '\n';
-    });
-    screen += want.subarray(at).toString();
+    const screen = dialogue(want, run.waits, typed);
     const shown = await page.screenText();
     check(plain(shown) === plain(screen), `${name}: screen`,
           `  want ${JSON.stringify(plain(screen))}\n  got  ${JSON.stringify(plain(shown))}`);
@@ -198,7 +182,7 @@ async function withoutWebAssembly(engine) {
   const label = 'file-without-webassembly';
   const page = await engine.open(site.fileUrl,
     {width: 1024, init: () => { delete window.WebAssembly; }});
-  await page.waitFor(() => document.body.dataset.state === 'unsupported');
+  await waitForPage(page, {state: 'unsupported'});
   const status = await page.evaluate(() => document.getElementById('status').textContent);
   const versions = ['Chrome o Edge 84', 'Firefox 79', 'Safari 14.1', 'iOS e iPadOS 14.5'];
   check(status.includes('WebAssembly') && versions.every((v) => status.includes(v)),

@@ -16,6 +16,8 @@
 //        (the options of page_test.mjs)
 import path from 'node:path';
 import {axeChecker, checker, openEngine, openSite, parseArguments} from './browser.mjs';
+import {readPage, readRun, waitForEnd, waitForPage, waitForRead, waitForTable}
+  from '../../web/testing/page_state.mjs';
 
 const {args} = parseArguments();
 const engineName = args.engine || 'chromium';
@@ -26,16 +28,16 @@ const axeViolations = axeChecker(args.npm);
 // Before the page's scripts: every text given to the clipboard is kept in
 // window.copied; with refuse, the clipboard refuses it, as a browser does
 // without permission.
-const watchClipboard = (refuse) => `() => {
+function watchClipboard(refuse) {
   window.copied = [];
   const clipboard = navigator.clipboard;
   if (!clipboard) return;
   const write = clipboard.writeText.bind(clipboard);
   clipboard.writeText = (text) => {
     window.copied.push(text);
-    return ${refuse} ? Promise.reject(new DOMException('refused', 'NotAllowedError')) : write(text);
+    return refuse ? Promise.reject(new DOMException('refused', 'NotAllowedError')) : write(text);
   };
-}`;
+}
 
 // The panel as a person sees it: each result, newest first, with its line
 // as shown (exponents marked ^) and as read aloud, its column's rows and
@@ -73,26 +75,23 @@ function panelState() {
   };
 }
 
-const runRecord = (r) => `window.primeFactorsPage.runs.find((x) => x.number === ${r})`;
 // Run r: its N typed at the prompt, then the closing answer; returns once
 // the program has ended.
 async function runOnce(page, r, line) {
   if (r > 0) {
     await page.click('#again');
-    await page.waitFor(new Function(`return window.primeFactorsPage.runCount > ${r} &&
-      document.body.dataset.state === 'running';`));
+    await waitForPage(page, {runs: r + 1, state: 'running'});
   }
-  await page.waitFor(new Function(`const x = ${runRecord(r)}; return x !== undefined && x.waiting;`));
+  await waitForRead(page, r);
   await page.type(line);
   await page.press('Enter');
-  await page.waitFor(new Function(`const x = ${runRecord(r)};
-    return document.body.dataset.state === 'ended' || (x.waiting && x.waits.length > 1);`));
+  await waitForPage(page, {run: r, reads: 2, waiting: true, orEnded: true});
   const state = await page.evaluate(panelState);
-  if (await page.evaluate(() => document.body.dataset.state !== 'ended')) {
+  if ((await readPage(page, r)).state !== 'ended') {
     await page.type('x');
     await page.press('Enter');
   }
-  await page.waitFor(() => document.body.dataset.state === 'ended');
+  await waitForEnd(page);
   return state;
 }
 
@@ -101,7 +100,7 @@ const worst = '999999999999989';
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 async function visit(engine, label, url, width) {
-  const page = await engine.open(url, {width, init: new Function(`(${watchClipboard(false)})();`)});
+  const page = await engine.open(url, {width, init: watchClipboard, initArgs: [false]});
   const shot = async (what) => {
     await page.evaluate(() => document.getElementById('results').scrollIntoView());
     await page.screenshot(path.join(args.out, `panel-${engineName}-${label}-${what}.png`));
@@ -218,7 +217,7 @@ async function visit(engine, label, url, width) {
 async function refused(engine) {
   const label = 'clipboard-refused';
   const page = await engine.open(site.fileUrl,
-    {width: 1024, init: new Function(`(${watchClipboard(true)})();`)});
+    {width: 1024, init: watchClipboard, initArgs: [true]});
   await runOnce(page, 0, '360');
   await page.click('#results-list > article:first-child .result-copy');
   await page.waitFor(() => /selezionato/.test(document.getElementById('results-said').textContent));
@@ -246,11 +245,10 @@ async function refused(engine) {
 async function withoutTable(engine) {
   const label = 'table-missing';
   const page = await engine.open(site.fileUrl, {width: 360, test: {workerFault: 'tool-fails'}});
-  await page.waitFor(() => document.body.dataset.state !== 'table');
+  await waitForTable(page);
   const before = await page.evaluate(() => document.getElementById('results').innerHTML);
   await runOnce(page, 0, '360');
-  const output = await page.evaluate(new Function(`return ${runRecord(0)}.output
-    .map((chunk) => new TextDecoder().decode(chunk)).join('');`));
+  const output = (await readRun(page, 0)).output.toString();
   check(output.includes('numeriPrimi.txt non e\'  stato trovato') &&
         await page.evaluate(() => document.getElementById('results').innerHTML) === before,
         `${label}: the program's answer leaves the panel as it was`);

@@ -17,17 +17,16 @@
 //
 //   node phone_test.mjs --npm <folder> --zip <web .zip> --chromium <program>
 //        --table <numeriPrimi.txt> --out <folder> [...]
-import fs from 'node:fs';
-import {createRequire} from 'node:module';
 import path from 'node:path';
-import {checker, openPage, openSite, parseArguments, screenText, typeAsPhone} from './browser.mjs';
+import {axeChecker, checker, openEngine, openSite, parseArguments} from './browser.mjs';
+import {typeAsPhone} from '../../web/testing/browsers.mjs';
+import {named} from '../../web/testing/engines.mjs';
+import {readRun, waitForEnd, waitForPage} from '../../web/testing/page_state.mjs';
 
 const {args} = parseArguments();
 const site = await openSite(args, 'phone_test');
 const {check, finish} = checker('phone');
-const axeSource = fs.readFileSync(
-  createRequire(path.join(args.npm, 'package.json')).resolve('axe-core/axe.min.js'), 'utf8');
-const timeout = 120000;
+const axeViolations = axeChecker(args.npm);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const prompt = 'Inserisci il valore di N: ';
 
@@ -41,20 +40,13 @@ const numbers = ['1001', '360', '97', '123456'];
 const gaps = [0, 20, 60];
 const ways = ['keys229', 'composition', 'insert'];
 
-const lastRun = () => window.primeFactorsPage.runs[window.primeFactorsPage.runs.length - 1];
-const waitFor = async (page, what, fn, ...rest) => {
-  try {
-    await page.waitForFunction(fn, {timeout, polling: 50}, ...rest);
-  } catch (error) {
-    throw new Error(`waited in vain for ${what}: ${error.message}`);
-  }
-};
-const waitForPrompt = (page, runs) => waitFor(page, `run ${runs} to ask for N`,
-  `window.primeFactorsTerminal && window.primeFactorsPage.runCount >= ${runs} &&
-   (${lastRun})().waiting && (${lastRun})().waits.length === 1`);
-const waitForEnd = (page) => waitFor(page, 'the run to end', () => document.body.dataset.state === 'ended');
-const outputOf = (page) => page.evaluate(`new TextDecoder().decode(new Uint8Array(
-  (${lastRun})().output.flatMap((c) => Array.from(c))))`);
+// The page's runs-th run asking for N, on the terminal.
+const waitForPrompt = (page, runs) => waitForPage(
+  page, {terminal: true, runs, run: 'last', reads: 1, waiting: true});
+// The answer: the last run asking for its closing line (or ended, with orEnded).
+const waitForAnswer = (page, orEnded) => waitForPage(
+  page, {run: 'last', reads: 2, waiting: true, orEnded});
+const outputOf = async (page) => (await readRun(page)).output.toString();
 
 // Where things are, against what shows (the visual viewport).
 const layout = (page) => page.evaluate(() => {
@@ -78,34 +70,19 @@ const layout = (page) => page.evaluate(() => {
 });
 const inView = (r, l) => r.top >= -1 && r.bottom <= l.view.height + 1;
 
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
-    await page.evaluate(new Function(`${axeSource}\n;`));
-  }
-  return page.evaluate(() => window.axe.run(document, {resultTypes: ['violations'], preload: false})
-    .then((r) => r.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(', ')})`)));
-}
-
-const browser = await site.launch('profile');
-const emulate = (page, width, height) => page.emulate({
-  viewport: {width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 1,
-             isLandscape: width > height},
-  userAgent: 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) ' +
-             'Chrome/130.0 Mobile Safari/537.36',
-});
-const tap = async (page, selector) => {
-  const box = await (await page.$(selector)).boundingBox();
-  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-};
+const engine = await openEngine(site, 'chromium');
+// The page on a phone (Chromium's emulation, with touch) width x height px.
+const openPhone = (width, height) => engine.open(site.fileUrl, {width, height,
+                                                                chromium: {phone: true}});
+const emulate = (page, width, height) => page.chromium.phone(width, height);
+const tap = (page, selector) => page.chromium.tap(selector);
 
 async function onDevice(device, landscape) {
   const [width, height] = landscape ? [device.height, device.width] : [device.width, device.height];
   const label = `${device.name}-${landscape ? 'landscape' : 'portrait'}`;
-  const shot = (page, step) => page.screenshot({path: path.join(args.out, `phone-${label}-${step}.png`)});
-  const {page, errors} = await openPage(browser, 'about:blank', width);
-  await emulate(page, width, height);
-  await page.goto(site.fileUrl, {timeout});
-  const cdp = await page.createCDPSession();
+  const shot = (page, step) => page.screenshot(path.join(args.out, `phone-${label}-${step}.png`));
+  const page = await openPhone(width, height);
+  const cdp = await page.chromium.cdp();
   let runs = 1;
   await waitForPrompt(page, runs);
   await tap(page, '#terminal');
@@ -125,13 +102,12 @@ async function onDevice(device, landscape) {
       const wrong = [];
       for (const n of landscape ? numbers.slice(0, 1) : numbers) {
         await typeAsPhone(cdp, way, n, gap);
-        await page.keyboard.press('Enter');
-        await waitFor(page, `the answer for ${n}`, `document.body.dataset.state === 'ended' ||
-          (${lastRun})().waits.length >= 2 && (${lastRun})().waiting`);
+        await page.press('Enter');
+        await named(`the answer for ${n}`, waitForAnswer(page, true));
         const said = /I fattori primi di (\d+) sono/.exec(await outputOf(page));
         if (!said || said[1] !== n) wrong.push(`${n} -> ${said ? said[1] : 'none'}`);
         if (runs === 1) await shot(page, 'answer-keyboard-up');
-        await page.keyboard.press('Enter');  // the closing request
+        await page.press('Enter');  // the closing request
         await waitForEnd(page);
         await tap(page, '#again');
         await waitForPrompt(page, ++runs);
@@ -150,12 +126,12 @@ async function onDevice(device, landscape) {
   await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: 'Unidentified', code: '',
                                             windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229});
   await typeAsPhone(cdp, 'keys229', '7', 0);
-  await page.keyboard.press('Enter');
-  await waitFor(page, 'the answer for 17', `(${lastRun})().waits.length >= 2 && (${lastRun})().waiting`);
+  await page.press('Enter');
+  await named('the answer for 17', waitForAnswer(page, false));
   const erased = /I fattori primi di (\d+) sono/.exec(await outputOf(page));
   check(erased && erased[1] === '17', `${label}: 12, Backspace, 7 as a phone sends them: 17`,
         `  ${erased && erased[1]}`);
-  await page.keyboard.press('Enter');
+  await page.press('Enter');
   await waitForEnd(page);
   await tap(page, '#again');
   await waitForPrompt(page, ++runs);
@@ -167,7 +143,7 @@ async function onDevice(device, landscape) {
   for (const [name, typed] of [['after the closing request', ['12', '']], ['after 12abc', ['12abc']]]) {
     for (const line of typed) {
       await typeAsPhone(cdp, 'keys229', line, 0);
-      await page.keyboard.press('Enter');
+      await page.press('Enter');
     }
     await waitForEnd(page);
     await sleep(300);  // the page scrolls at its next frame
@@ -179,8 +155,8 @@ async function onDevice(device, landscape) {
     check(l.note === 'Programma terminato.' && !l.cursorShown,
           `${label}: ended ${name}: the word beside the terminal, no cursor`, `  ${JSON.stringify(l)}`);
     await typeAsPhone(cdp, 'keys229', '5', 0);
-    await waitFor(page, 'the word for a key after the end',
-      () => /Esegui di nuovo/.test(document.getElementById('terminal-note').textContent));
+    await named('the word for a key after the end', page.waitFor(
+      () => /Esegui di nuovo/.test(document.getElementById('terminal-note').textContent)));
     await sleep(300);
     await shot(page, `typed-after-end-${step}`);
     l = await layout(page);
@@ -195,8 +171,7 @@ async function onDevice(device, landscape) {
     await tap(page, '#again');
     if (name === 'after 12abc') await tap(page, '#again');
     await waitForPrompt(page, ++runs);
-    await page.waitForFunction(() => document.querySelector('#terminal .xterm-cursor') !== null,
-                               {timeout: 10000, polling: 50}).catch(() => {});
+    await page.waitUntil(10000, () => document.querySelector('#terminal .xterm-cursor') !== null);
     l = await layout(page);
     const count = await page.evaluate(() => window.primeFactorsPage.runCount);
     check(l.focused && l.note === '' && l.cursorShown && count === runs,
@@ -215,12 +190,13 @@ async function onDevice(device, landscape) {
     await sleep(1000);  // the terminal resized, the page scrolled at its next frame
     await shot(page, `line-${name.replace(/\W+/g, '-')}`);
     const l = await layout(page);
-    const shown = await screenText(page);
+    const shown = await page.screenText();
     const line = shown.slice(shown.lastIndexOf(prompt) + prompt.length).trim();
     check(inView(l.terminal, l) && l.cursorInView && line === '4242',
           `${label}: the line typed in view, ${name}`, `  line "${line}", ${JSON.stringify(l)}`);
   }
-  await page.keyboard.press('Enter');
+  await page.press('Enter');
+  const {errors} = await page.problems();
   check(errors.length === 0, `${label}: no console error`, errors.join('\n'));
   await page.close();
 }
@@ -230,13 +206,12 @@ try {
     for (const landscape of [false, true]) await onDevice(device, landscape);
   }
   // At 360 px, 44 columns at least, in a font of 12 px at least.
-  const {page, errors} = await openPage(browser, 'about:blank', 360);
-  await emulate(page, 360, 740);
-  await page.goto(site.fileUrl, {timeout});
+  const page = await openPhone(360, 740);
   await waitForPrompt(page, 1);
   const l = await layout(page);
-  await page.screenshot({path: path.join(args.out, 'phone-360-prompt.png')});
+  await page.screenshot(path.join(args.out, 'phone-360-prompt.png'));
   check(l.cols >= 44 && l.fontSize >= 12, `360 px: ${l.cols} columns, font of ${l.fontSize} px`);
+  const {errors} = await page.problems();
   check(errors.length === 0, '360 px: no console error', errors.join('\n'));
   await page.close();
 } finally {

@@ -38,8 +38,11 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {browserMemoryMb, checker, named, openPage, openSite, parseArguments, paste, screenText}
-  from './browser.mjs';
+import {checker, openEngine, openSite, parseArguments} from './browser.mjs';
+import {waitMs} from '../../web/testing/browsers.mjs';
+import {named} from '../../web/testing/engines.mjs';
+import {readPage, waitForEnd, waitForPage, waitForTable}
+  from '../../web/testing/page_state.mjs';
 import {referenceProgram} from '../../web/testing/reference.mjs';
 
 const {args, rest: reference} = parseArguments();
@@ -51,44 +54,28 @@ const withoutTable = fs.mkdtempSync(path.join(site.scratch, 'without-table-'));
 // build's table or without any.
 const referenceOutput = referenceProgram(reference, site.scratch);
 
-const browser = await site.launch('profile');
-const long = {timeout: 120000};
+const engine = await openEngine(site, 'chromium');
 
 // The page's state, its status line, how many runs it started, and the last
-// run's record: its output as bytes, its waits, whether it waits now, the
-// module it ran in and that module's memory at its end.
-const pageState = (page) => page.evaluate(() => {
-  const {runs, runCount, tableFailure} = window.primeFactorsPage || {runs: [], runCount: 0};
-  const last = runs[runs.length - 1];
-  return {
-    state: document.body.dataset.state,
-    failure: document.body.dataset.failure,
-    status: document.getElementById('status').textContent,
-    runCount,
-    tableFailure: tableFailure ? tableFailure.kind : null,
-    output: last ? last.output.flatMap((chunk) => Array.from(chunk)) : [],
-    waits: last ? last.waits.length : 0,
-    waiting: last ? last.waiting : false,
-    module: last ? last.module : null,
-    memoryBytes: last ? last.memoryBytes : null,
-    focusInTerminal: document.getElementById('terminal').contains(document.activeElement),
-  };
-});
-const waitForPrompt = (page, runCount, waits = 1) => named(
-  `waiting for run ${runCount}'s read ${waits}`, page.waitForFunction((count, w) => {
-    const {runs} = window.primeFactorsPage;
-    const last = runs[runs.length - 1];
-    return window.primeFactorsPage.runCount === count && last.waiting && last.waits.length >= w;
-  }, long, runCount, waits));
-const waitForEnd = (page) => named("waiting for the run's end", page.waitForFunction(
-  () => document.body.dataset.state === 'ended', long));
-const waitForTable = (page) => named('waiting for the table', page.waitForFunction(
-  () => document.body.dataset.state !== 'table', long));
+// run's record: its output as bytes, its waits (how many), whether it waits
+// now, the module it ran in and that module's memory at its end; and whether
+// the focus is in the terminal.
+async function pageState(page) {
+  const {run, ...state} = await readPage(page);
+  const last = run || {output: Buffer.alloc(0), waits: [], waiting: false, module: null,
+                       memoryBytes: null};
+  return {...state, ...last, waits: last.waits.length, focusInTerminal: await page.evaluate(
+    () => document.getElementById('terminal').contains(document.activeElement))};
+}
+// The page's runCount-th run waiting for its read waits, or a later one.
+const waitForPrompt = (page, runCount, waits = 1) => waitForPage(
+  page, {runs: runCount, run: 'last', reads: waits, waiting: true});
 const outputText = (bytes) => JSON.stringify(Buffer.from(bytes).toString());
 
 // Checks what every page must: no console error but those expected, no
 // request elsewhere.
-function checkQuiet(label, {errors, elsewhere}, expected = null) {
+async function checkQuiet(label, page, expected = null) {
+  const {errors, elsewhere} = await page.problems();
   const unexpected = errors.filter((e) => !(expected && expected.test(e)));
   check(unexpected.length === 0, `${label}: no console error`, unexpected.join('\n'));
   check(elsewhere.length === 0, `${label}: no request leaves the page's origin`,
@@ -113,7 +100,8 @@ function refuseMemoryOnce() {
       'WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory for new instance'));
   };
 }
-const cspErrors = /Content Security Policy|unsafe-eval|WebAssembly/;
+// The console's words, or the violation as the page's record of errors has it.
+const cspErrors = /Content Security Policy|^Content-Security-Policy: |unsafe-eval|WebAssembly/;
 const runsWithout = ' Il programma parte comunque, senza tabella: non potrà scomporre i numeri.';
 const tableError = 'La preparazione della tabella dei numeri primi si è interrotta per un ' +
   'errore inatteso (i dettagli sono nella console del browser). Ricarica la pagina per ' +
@@ -160,11 +148,11 @@ const failures = [
 // the page's state once the run ended.
 async function dialogueOf12(page, run) {
   await waitForPrompt(page, run);
-  await page.keyboard.type('12');
-  await page.keyboard.press('Enter');
+  await page.type('12');
+  await page.press('Enter');
   await waitForPrompt(page, run, 2);
-  await page.keyboard.type('x');
-  await page.keyboard.press('Enter');
+  await page.type('x');
+  await page.press('Enter');
   await waitForEnd(page);
   return pageState(page);
 }
@@ -181,17 +169,16 @@ async function nextRunWorks(row, page) {
 }
 
 async function failure(row) {
-  const within = row.flags ? await site.launch(`profile-${failures.indexOf(row)}`, row.flags)
-    : browser;
+  const within = row.flags ? await openEngine(site, 'chromium', {chromium: {flags: row.flags}})
+    : engine;
   const url = row.csp ? `${site.serverUrl}?csp=${encodeURIComponent(row.csp)}` : site.fileUrl;
-  const opened = await openPage(within, url, 1024, {test: row.test, init: row.init});
-  const {page} = opened;
+  const page = await within.open(url, {test: row.test, init: row.init});
   try {
     await waitForTable(page);
     if (row.input) {
       await waitForPrompt(page, 1);
-      await page.keyboard.type(row.input.replace(/\n$/, ''));
-      await page.keyboard.press('Enter');
+      await page.type(row.input.replace(/\n$/, ''));
+      await page.press('Enter');
     }
     if (row.program) {
       await waitForEnd(page);
@@ -215,11 +202,11 @@ async function failure(row) {
       check(status === endedWithout && failure === row.table,
             `${row.name}: the run's end says it ran without the table`, `  ${failure}: ${status}`);
     }
-    await page.screenshot({path: path.join(args.out, `runtime-failure-${failures.indexOf(row)}.png`)});
-    checkQuiet(row.name, opened, row.expectedErrors);
+    await page.screenshot(path.join(args.out, `runtime-failure-${failures.indexOf(row)}.png`));
+    await checkQuiet(row.name, page, row.expectedErrors);
   } finally {
     await page.close();
-    if (within !== browser) await within.close();
+    if (within !== engine) await within.close();
   }
 }
 
@@ -228,7 +215,9 @@ async function failure(row) {
 // the site whose page.js this browser cannot read. The status line must name
 // what is missing, when the page can tell, and the versions that work.
 // (A browser without SIMD128 runs the builds without it: page_test.)
-const cannotRead = /SyntaxError|Unexpected/;
+// The console's words, or the error as the page's record of errors has it:
+// muted, as the script is a file's.
+const cannotRead = /SyntaxError|Unexpected|^uncaught: Script error\./;
 const lacking = [
   {name: 'no WebAssembly', init: () => { delete window.WebAssembly; }, missing: 'WebAssembly'},
   {name: 'no Web Worker', init: () => { delete window.Worker; }, missing: 'Web Worker'},
@@ -244,17 +233,15 @@ async function lackingBrowser(row) {
     fs.writeFileSync(path.join(copy, 'page.js'), 'const page = {;\n');
     url = pathToFileURL(path.join(copy, 'index.html')).href;
   }
-  const opened = await openPage(browser, url, 1024, {init: row.init});
-  const {page} = opened;
+  const page = await engine.open(url, {init: row.init});
   try {
-    const told = await page.waitForFunction(
-      () => document.body.dataset.state === 'unsupported', long).then(() => true, () => false);
+    const told = await page.waitUntil(waitMs, () => document.body.dataset.state === 'unsupported');
     const s = await pageState(page);
     check(told && s.failure === 'browser' && versions.every((v) => s.status.includes(v)) &&
           (!row.missing || s.status.includes(row.missing)),
           `${row.name}: the status line says so, with the versions that work`, `  ${s.status}`);
-    await page.screenshot({path: path.join(args.out, `runtime-lacking-${lacking.indexOf(row)}.png`)});
-    checkQuiet(row.name, opened, row.expectedErrors);
+    await page.screenshot(path.join(args.out, `runtime-lacking-${lacking.indexOf(row)}.png`));
+    await checkQuiet(row.name, page, row.expectedErrors);
   } finally {
     await page.close();
   }
@@ -268,26 +255,25 @@ const early = [
 ];
 
 async function typedEarly(row) {
-  const opened = await openPage(browser, site.fileUrl, 1024, {test: {holdTable: true}});
-  const {page} = opened;
+  const page = await engine.open(site.fileUrl, {test: {holdTable: true}});
   try {
     await waitForPrompt(page, 1);
-    await page.keyboard.type(row.line);
-    await page.keyboard.press('Enter');
+    await page.type(row.line);
+    await page.press('Enter');
     const held = await pageState(page);
-    const screen = await screenText(page);
+    const screen = await page.screenText();
     check(held.state === 'table' && held.waits === 1 && screen.includes(row.line),
           `${row.name}: echoed, and waits for the table`, `  ${JSON.stringify(held)}`);
     await page.evaluate(() => window.primeFactorsTest.releaseTable());
     await waitForPrompt(page, 1, 2);
-    await page.keyboard.type('x');
-    await page.keyboard.press('Enter');
+    await page.type('x');
+    await page.press('Enter');
     await waitForEnd(page);
     const {output} = await pageState(page);
     const want = referenceOutput(`${row.line}\nx\n`);
     check(Buffer.from(output).equals(want), `${row.name}: the answer once the table is in`,
           `  want ${outputText(want)}\n  got  ${outputText(output)}`);
-    checkQuiet(row.name, opened);
+    await checkQuiet(row.name, page);
   } finally {
     await page.close();
   }
@@ -305,13 +291,12 @@ const pastes = [
 ];
 
 async function pasted() {
-  const opened = await openPage(browser, site.fileUrl, 1024);
-  const {page} = opened;
+  const page = await engine.open(site.fileUrl);
   try {
     for (const [i, row] of pastes.entries()) {
       if (i > 0) await page.click('#again');
       await waitForPrompt(page, i + 1);
-      await paste(page, row.text);
+      await page.paste(row.text);
       await waitForEnd(page);
       const s = await pageState(page);
       const want = referenceOutput(row.text);
@@ -321,7 +306,7 @@ async function pasted() {
             `  ${s.runCount} runs`);
       check(s.module === 0, `pasted ${row.name}: in the visit's one module`, `  ${s.module}`);
     }
-    checkQuiet('pasted', opened);
+    await checkQuiet('pasted', page);
   } finally {
     await page.close();
   }
@@ -331,18 +316,9 @@ async function pasted() {
 // Each row acts on a page whose run waits for N (the first run, or one the
 // row started), then the test finishes the dialogue with 18⏎x⏎ where the
 // program still asks. runs: how many runs the page must have started.
-const clickButton = async (page, clicks) => {
-  const box = await (await page.$('#again')).boundingBox();
-  const x = box.x + box.width / 2;
-  const y = box.y + box.height / 2;
-  await page.mouse.move(x, y);
-  for (let c = 1; c <= clicks; c++) {
-    await page.mouse.down({clickCount: c});
-    await page.mouse.up({clickCount: c});
-  }
-};
+const clickButton = (page, clicks) => page.chromium.clicks('#again', clicks);
 const pressEnter = async (page, times) => {
-  for (let k = 0; k < times; k++) await page.keyboard.press('Enter');
+  for (let k = 0; k < times; k++) await page.press('Enter');
 };
 const hands = [
   {name: 'a double click on the button', before: 'ended', act: (page) => clickButton(page, 2),
@@ -354,21 +330,20 @@ const hands = [
   {name: 'Enters after the run ended', before: 'ended', act: (page) => pressEnter(page, 5),
    runs: 1},
   {name: '12abc⏎ (no closing wait), then x⏎', before: 'prompt', act: async (page) => {
-    await page.keyboard.type('12abc');
-    await page.keyboard.press('Enter');
+    await page.type('12abc');
+    await page.press('Enter');
     await waitForEnd(page);
-    await page.keyboard.type('x');
-    await page.keyboard.press('Enter');
+    await page.type('x');
+    await page.press('Enter');
   }, ends: true, runs: 1},
 ];
 
 async function handsOn(row) {
-  const opened = await openPage(browser, site.fileUrl, 1024);
-  const {page} = opened;
+  const page = await engine.open(site.fileUrl);
   try {
     await waitForPrompt(page, 1);
     if (row.before === 'ended') {
-      await paste(page, '12\nx\n');
+      await page.paste('12\nx\n');
       await waitForEnd(page);
     }
     await row.act(page);
@@ -380,19 +355,17 @@ async function handsOn(row) {
       // The terminal takes the next line typed: the run answers it.
       await waitForPrompt(page, row.runs);
       const asked = s.waits;
-      await page.keyboard.type('18');
-      await page.keyboard.press('Enter');
-      await named('waiting for the program to read the line typed', page.waitForFunction((w) => {
-        const {runs} = window.primeFactorsPage;
-        return document.body.dataset.state === 'ended' || runs[runs.length - 1].waits.length > w;
-      }, long, asked));
+      await page.type('18');
+      await page.press('Enter');
+      await named('waiting for the program to read the line typed',
+                  waitForPage(page, {run: 'last', reads: asked + 1, orEnded: true}));
       const after = await pageState(page);
-      const screen = await screenText(page);
+      const screen = await page.screenText();
       check(after.waits > asked || after.state === 'ended',
             `${row.name}: the next line typed reaches the program`);
       check(screen.includes('18'), `${row.name}: the line shows in the terminal`, screen);
     }
-    checkQuiet(row.name, opened);
+    await checkQuiet(row.name, page);
   } finally {
     await page.close();
   }
@@ -400,16 +373,15 @@ async function handsOn(row) {
 
 // --- The table's bytes --------------------------------------------------------
 async function tableBytes() {
-  const opened = await openPage(browser, site.serverUrl, 1024, {test: {tableHash: true}});
-  const {page} = opened;
+  const page = await engine.open(site.serverUrl, {test: {tableHash: true}});
   try {
-    await named("waiting for the table's SHA-256", page.waitForFunction(
-      () => window.primeFactorsPage.tableSha256 !== undefined, long));
+    await named("waiting for the table's SHA-256", page.waitFor(
+      () => window.primeFactorsPage.tableSha256 !== undefined));
     const got = await page.evaluate(() => window.primeFactorsPage.tableSha256);
     const want = crypto.createHash('sha256').update(fs.readFileSync(args.table)).digest('hex');
     check(got === want, "the page's table is the native tool's numeriPrimi.txt",
           `  want ${want}\n  got  ${got}`);
-    checkQuiet('table bytes', opened);
+    await checkQuiet('table bytes', page);
   } finally {
     await page.close();
   }
@@ -420,8 +392,7 @@ const memoryRuns = 30;
 const memoryBoundMb = 64;
 
 async function memory() {
-  const opened = await openPage(browser, site.serverUrl, 1024);
-  const {page} = opened;
+  const page = await engine.open(site.serverUrl);
   const input = '999999999999989\nx\n';
   try {
     let first = null;
@@ -429,15 +400,15 @@ async function memory() {
     for (let i = 1; i <= memoryRuns; i++) {
       if (i > 1) await page.click('#again');
       await waitForPrompt(page, i);
-      await paste(page, input);
+      await page.paste(input);
       await waitForEnd(page);
       if (i === 1) {
         firstRun = await pageState(page);
-        first = browserMemoryMb(browser);
+        first = engine.chromium.memoryMb();
       }
     }
     const last = await pageState(page);
-    const lastMb = browserMemoryMb(browser);
+    const lastMb = engine.chromium.memoryMb();
     const want = referenceOutput(input);
     check(Buffer.from(firstRun.output).equals(want) && Buffer.from(last.output).equals(want),
           `memory: runs 1 and ${memoryRuns} answer as the reference program`,
@@ -450,7 +421,7 @@ async function memory() {
     check(lastMb - first <= memoryBoundMb,
           `memory: within ${memoryBoundMb} MB of the first run's after ${memoryRuns} runs`,
           `  ${first.toFixed(0)} MB, then ${lastMb.toFixed(0)} MB`);
-    checkQuiet('memory', opened);
+    await checkQuiet('memory', page);
   } finally {
     await page.close();
   }
@@ -463,8 +434,7 @@ async function memory() {
 const endedWith = 'Il programma è terminato. Per eseguirlo di nuovo premi «Esegui di nuovo»: ' +
   'la tabella resta pronta.';
 async function button() {
-  const opened = await openPage(browser, site.fileUrl, 1024);
-  const {page} = opened;
+  const page = await engine.open(site.fileUrl);
   const announced = () => page.evaluate(() => {
     const again = document.getElementById('again');
     return again.hidden ? 'hidden' : `aria-disabled ${again.getAttribute('aria-disabled')}`;
@@ -480,14 +450,14 @@ async function button() {
         check(await announced() === 'aria-disabled true',
               `the button: announced disabled during run ${run}`, `  ${await announced()}`);
       }
-      await paste(page, '12\nx\n');
+      await page.paste('12\nx\n');
       await waitForEnd(page);
       const {status} = await pageState(page);
       check(await announced() === 'aria-disabled false' && status === endedWith,
             `the button: enabled once run ${run} ended, the table ready`,
             `  ${await announced()}; ${status}`);
     }
-    checkQuiet('the button', opened);
+    await checkQuiet('the button', page);
   } finally {
     await page.close();
   }

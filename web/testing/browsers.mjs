@@ -1,7 +1,9 @@
-// What the page's browser tests (tests/web/) and its benchmarks (bench/)
-// share to drive a browser: where the build found each browser, how each is
-// started, the scripts run in the page (its errors kept, the terminal's
-// screen as text, a paste) and WebKitGTK driven through WebDriver.
+// How the page's browser tests (tests/web/) and its benchmarks (bench/)
+// start a browser: where the build found each browser, the launch options
+// of each, WebKitGTK's WebDriver under Xvfb; and, in Chromium, a phone's
+// emulation and keyboard (over the DevTools protocol) and the memory of the
+// browser's processes. The one interface to a page in any of them is
+// engines.mjs's.
 import {spawn} from 'node:child_process';
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
@@ -50,34 +52,6 @@ export function launchFirefox(puppeteer, program, profile) {
                            userDataDir: profile});
 }
 
-// The screen's text: wrapped rows joined, each line without trailing blanks
-// and with runs of blanks as one (xterm keeps no tabs, only where they led).
-export function terminalText() {
-  const buffer = window.primeFactorsTerminal.buffer.active;
-  const lines = [];
-  for (let y = 0; y < buffer.length; y++) {
-    const row = buffer.getLine(y);
-    const text = row.translateToString(false);
-    if (row.isWrapped && lines.length > 0) lines[lines.length - 1] += text;
-    else lines.push(text);
-  }
-  return lines.join('\n');
-}
-
-// Pastes text into the focused element, as a person pastes from the
-// clipboard: the terminal takes it whole, line ends and all, at once.
-// Firefox's ClipboardEvent keeps a DataTransfer of its own, empty, in place
-// of the one given: the event is then given the data as a property of its own.
-export function pasteInPage(text) {
-  const data = new DataTransfer();
-  data.setData('text/plain', text);
-  const event = new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true});
-  if (!event.clipboardData || event.clipboardData.getData('text/plain') !== text) {
-    Object.defineProperty(event, 'clipboardData', {value: data});
-  }
-  document.activeElement.dispatchEvent(event);
-}
-
 // Types text into the focused element over the DevTools protocol (cdp, a
 // CDP session of the page) as a phone's keyboard sends it, way:
 //   keys229      each character: a keydown with key code 229
@@ -110,61 +84,55 @@ export async function typeAsPhone(cdp, way, text, gap = 0) {
   await pause();
 }
 
+// Chromium's emulation of a phone held upright or turned, width x height
+// px, with touch, and an Android phone's user agent, on page (puppeteer's).
+export function emulatePhone(page, width, height) {
+  return page.emulate({
+    viewport: {width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 1,
+               isLandscape: width > height},
+    userAgent: 'Mozilla/5.0 (Linux; Android 14) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+               'Chrome/130.0 Mobile Safari/537.36',
+  });
+}
+
+// The memory of browser's processes together, in MB: the sum of each one's
+// private pages, clean and dirty (Linux), where a page's heaps and
+// WebAssembly memories are. Shared pages are left out: their share (PSS)
+// changes whenever another process that maps them starts or ends.
+export function browserMemoryMb(browser) {
+  const children = (pid) => {
+    let list = [];
+    try {
+      list = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(' ').filter(Boolean);
+    } catch {
+      return [];
+    }
+    return list.flatMap((child) => [child, ...children(child)]);
+  };
+  const root = String(browser.process().pid);
+  let kb = 0;
+  for (const pid of [root, ...children(root)]) {
+    try {
+      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      for (const field of ['Private_Clean', 'Private_Dirty']) {
+        kb += Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(rollup)[1]);
+      }
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return kb / 1024;
+}
+
 // A wait's bound: generous, as the machine may be loaded.
 export const waitMs = 120000;
 
-// Run by each engine before the page's scripts: keeps in the page what went
-// wrong even where the driver cannot read the console (classic WebDriver):
-// uncaught errors and rejections, elements that failed to load and every
-// securitypolicyviolation event; with watchConsole, console errors too.
-export function recordErrors(watchConsole) {
-  const record = [];
-  window.pageTestErrors = record;
-  addEventListener('error', (event) => {
-    if (event instanceof ErrorEvent) {
-      record.push(`uncaught: ${event.message} (${event.filename}:${event.lineno})`);
-    } else if (event.target instanceof Element) {
-      const {tagName, src, href} = event.target;
-      record.push(`failed to load: <${tagName.toLowerCase()}> ${src || href || ''}`);
-    }
-  }, true);
-  addEventListener('unhandledrejection', (event) => {
-    record.push(`unhandled rejection: ${event.reason && event.reason.stack || event.reason}`);
-  });
-  addEventListener('securitypolicyviolation', (event) => {
-    record.push(`Content-Security-Policy: ${event.effectiveDirective} refused ` +
-                `${event.blockedURI || '(inline)'} at ${event.sourceFile}:${event.lineNumber}`);
-  }, true);
-  if (watchConsole) {
-    const error = console.error;
-    console.error = (...words) => {
-      record.push(`console error: ${words.join(' ')}`);
-      error.apply(console, words);
-    };
-  }
-}
-
-// The addresses the page loaded that are not of its origin (data: and blob:
-// are its own), as the browser's resource timing lists them.
-export function loadedElsewhere() {
-  const origin = location.origin;
-  return performance.getEntriesByType('resource').map((entry) => entry.name)
-    .filter((address) => !/^(data|blob):/.test(address) &&
-      !(origin === 'null' ? address.startsWith('file:') : new URL(address).origin === origin));
-}
-
 // WebKitGTK: its MiniBrowser driven by WebKitWebDriver, under Xvfb
-// (xvfb-run), through selenium-webdriver: startWebKit(programs, folder),
-// programs as programsOf gives them (and npm, the folder of the page's npm
-// packages), folder the site's, where the copies below are written. It
-// gives the interface of openEngine (tests/web/browser.mjs). Classic
-// WebDriver runs no script before a page's own and reads no console, so the
-// page is opened from a copy of its index.html, beside it, whose first
-// element is a script of the test's: recordErrors (console.error included),
-// then test and init.
-// Requests elsewhere cannot be refused here; the page's policy refuses them
-// (a violation, recorded), and the resource timing lists any that was made.
-export async function startWebKit(programs, folder) {
+// (xvfb-run), through selenium-webdriver: startWebKit(programs), programs
+// as programsOf gives them and npm, the folder of the page's npm packages.
+// Resolves to the WebDriver session, {driver, By, Key, close()}, whose
+// pages engines.mjs opens; close() ends the session, the driver and Xvfb.
+export async function startWebKit(programs) {
   const require = createRequire(path.join(programs.npm, 'package.json'));
   const {Builder, Capabilities, By, Key} = require('selenium-webdriver');
   const port = await freePort();
@@ -208,67 +176,8 @@ export async function startWebKit(programs, folder) {
     'webkitgtk:browserOptions': {binary: programs.webkit, args: ['--automation']},
   })).build();
   await driver.manage().setTimeouts({script: waitMs, pageLoad: waitMs});
-  const keys = {Enter: Key.ENTER, Tab: Key.TAB, Backspace: Key.BACK_SPACE};
-  let opened = 0;
-
-  const evaluate = async (fn, ...args) => {
-    const {value, error} = await driver.executeAsyncScript(`
-      const done = arguments[arguments.length - 1];
-      const args = Array.prototype.slice.call(arguments, 0, -1);
-      Promise.resolve().then(() => (${fn}).apply(null, args)).then(
-        (value) => done({value: value === undefined ? null : value}),
-        (error) => done({error: String(error && error.stack || error)}));`, ...args);
-    if (error !== undefined) throw new Error(`in the page: ${error}`);
-    return value;
-  };
-
   return {
-    name: 'webkit',
-    async open(url, {width = 1024, test = null, init = null} = {}) {
-      const n = opened++;
-      const setup = `(${recordErrors})(true);\n` +
-        (test ? `window.primeFactorsTest = ${JSON.stringify(test)};\n` : '') +
-        (init ? `(${init})();\n` : '');
-      fs.writeFileSync(path.join(folder, `test-setup-${n}.js`), setup);
-      const html = fs.readFileSync(path.join(folder, 'index.html'), 'utf8');
-      const copy = html.replace('<head>', `<head>\n<script src="test-setup-${n}.js"></script>`);
-      if (copy === html) throw new Error('index.html has no <head>');
-      fs.writeFileSync(path.join(folder, `test-page-${n}.html`), copy);
-      const address = new URL(url);
-      address.pathname = address.pathname.replace(/(index\.html)?$/, `test-page-${n}.html`);
-
-      // The window is sized so that the page's own width is width, as far
-      // as it goes: MiniBrowser's toolbar keeps its window some 450 px wide
-      // at least.
-      await driver.manage().window().setRect({width, height: 780});
-      await driver.get('about:blank');
-      const inner = await driver.executeScript('return window.innerWidth;');
-      if (inner !== width) await driver.manage().window().setRect({width: 2 * width - inner, height: 780});
-      await driver.get(address.href);
-      const page = {
-        evaluate,
-        async waitFor(fn, ...args) {
-          const until = Date.now() + waitMs;
-          while (!(await evaluate(fn, ...args))) {
-            if (Date.now() > until) throw new Error(`waited ${waitMs} ms in vain for ${fn}`);
-            await new Promise((resolve) => setTimeout(resolve, 50));
-          }
-        },
-        type: (text) => driver.actions().sendKeys(text).perform(),
-        press: (key) => driver.actions().sendKeys(keys[key]).perform(),
-        paste: (text) => evaluate(pasteInPage, text),
-        click: async (selector) => (await driver.findElement(By.css(selector))).click(),
-        screenText: () => evaluate(terminalText),
-        async screenshot(file) {
-          fs.writeFileSync(file, await driver.takeScreenshot(), 'base64');
-        },
-        problems: () => evaluate(new Function(`return {
-          errors: window.pageTestErrors || ['no record of errors'],
-          elsewhere: (${loadedElsewhere})()};`)),
-        close: () => driver.get('about:blank'),
-      };
-      return page;
-    },
+    driver, By, Key,
     async close() {
       await driver.quit().catch(() => {});
       await endServer();
