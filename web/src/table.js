@@ -27,6 +27,24 @@ const keepDelayMs = 3000;
 // second.
 const readTimeoutMs = 30000;
 
+// Settles once the page's scripts have all run (DOMContentLoaded), or at
+// once where the page has loaded. No worker is made before then: Firefox
+// (153 ESR) can leave a tab hung for good when a worker starts while the
+// page's large deferred scripts are still being parsed off its thread (the
+// page's thread then waits for a parse that never ends, and never reaches
+// DOMContentLoaded); with the table's worker made at once, about one load in
+// five hung so. The storage check before it still starts at once.
+const scriptsRun = new Promise((resolve) => {
+  if (typeof document !== 'object' || document.readyState === 'complete') {
+    resolve();
+    return;
+  }
+  document.addEventListener('DOMContentLoaded', () => resolve(), {once: true});
+  document.addEventListener('readystatechange', () => {
+    if (document.readyState === 'complete') resolve();
+  });
+});
+
 // Makes the table. Resolves, never rejects, with {bytes, steps} (steps: the
 // worker's times) or, when the table could not be made, {failure, details}:
 // failure is 'error' (the worker failed, by an error or a rejection, at any
@@ -55,7 +73,8 @@ async function storedOrMade(storage) {
     const asked = performance.now();
     let read;
     try {
-      read = await mayBeKept() ? await readKept(maker) : {bytes: null, outcome: 'none'};
+      read = await mayBeKept() ? await scriptsRun.then(() => readKept(maker))
+        : {bytes: null, outcome: 'none'};
     } catch (error) {
       read = {bytes: null, outcome: `refused: ${describe(error)}`};
     }
@@ -74,6 +93,7 @@ async function storedOrMade(storage) {
   } catch (error) {
     return {failure: 'error', details: String(error)};
   }
+  await scriptsRun;
   return startWorker(tool, maker, (outcome) => {
     storage.saved = outcome;
     if (outcome !== 'saved') console.warn('numeriPrimi.txt not kept for the next visit:', outcome);
