@@ -61,16 +61,31 @@ const cases = typedLines(args.dialogues);
 // What the reference program writes on standard output for these lines.
 const referenceOutput = referenceProgram(reference, scratch);
 
-// What a browser without SIMD128 answers: WebAssembly.validate refuses any
-// module with the SIMD128 prefix byte, as the page's small probe has.
-const withoutSimd = () => {
+// Before the page's scripts: each worker the page makes is noted in
+// window.workersMade with whether the page's scripts had all run by then
+// (DOMContentLoaded; Firefox can hang a tab for good when a worker starts
+// while it still parses them). With lackSimd, the browser lacks SIMD128:
+// WebAssembly.validate refuses any module with the SIMD128 prefix byte, as
+// the page's small probe has.
+function beforePage(lackSimd) {
+  window.workersMade = [];
+  let scriptsRun = false;
+  document.addEventListener('DOMContentLoaded', () => { scriptsRun = true; }, {once: true});
+  const Made = window.Worker;
+  window.Worker = class extends Made {
+    constructor(...args) {
+      window.workersMade.push(scriptsRun);
+      super(...args);
+    }
+  };
+  if (!lackSimd) return;
   const validate = WebAssembly.validate;
   WebAssembly.validate = (bytes) => {
     const view = ArrayBuffer.isView(bytes)
       ? new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength) : new Uint8Array(bytes);
     return !view.includes(0xfd) && validate.call(WebAssembly, bytes);
   };
-};
+}
 
 // The build the page runs, and which of the files of the builds without
 // SIMD128 it loaded (each defines a global of its own).
@@ -109,9 +124,13 @@ async function typeCase(page, run, line) {
 async function runCases(engine, label, url, width, {simd = true} = {}) {
   const opened = Date.now();
   // The builds without SIMD128 make the table themselves, not take a kept one.
-  const page = await engine.open(url, simd ? {width}
-    : {width, test: {tableStorage: 'off'}, init: withoutSimd});
+  const page = await engine.open(url, {width, init: beforePage, initArgs: [!simd],
+                                      ...(simd ? {} : {test: {tableStorage: 'off'}})});
   await waitForTable(page);
+  const workers = await page.evaluate(() => window.workersMade);
+  check(workers.length > 0 && workers.every(Boolean),
+        `${label}: the page makes its workers only once its scripts have run`,
+        `  made after DOMContentLoaded: ${JSON.stringify(workers)}`);
   await waitForRead(page, 0);
   const {tableMs, run: first} = await readPage(page, 0);
   console.log(`${label}: table ready after ${Date.now() - opened} ms (page: first prompt ` +
