@@ -25,6 +25,14 @@
 //   heard          Enter to the closing request in what assistive technology
 //                  reads: the page's log (#output-log), or, on a page without
 //                  one, xterm's accessibility tree
+//   restart_1      a run started with the button: the click to the
+//                  program's first read, for the first run from the button
+//   restart_2, restart_10  the same for the second and the tenth
+//   at_once_10     the tenth run from the button: N typed as at_once, Enter
+//                  to the closing request
+//   memory_30      the browser's memory after 30 more runs from the button
+//                  (each the worst case, pasted), less before them, in MB
+//                  (Chromium: private pages of all its processes)
 //
 // Figures an engine does not give (paint and long-task timing in Firefox,
 // long tasks and layout shifts in WebKit, a kept table where the engine keeps
@@ -62,8 +70,11 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Runs in the page before its scripts: long tasks, layout shifts, and the
 // time of each Enter and of each closing request that reaches the log.
 function watch(closingText, promptText) {
-  const seen = {longTasks: [], shift: 0, enters: [], heard: [], shown: null};
+  const seen = {longTasks: [], shift: 0, enters: [], heard: [], shown: null, again: []};
   window.benchSeen = seen;
+  document.addEventListener('click', (e) => {
+    if (e.target instanceof Element && e.target.closest('#again')) seen.again.push(performance.now());
+  }, true);
   for (const [type, take] of [
     ['longtask', (e) => seen.longTasks.push([e.startTime, e.duration])],
     ['layout-shift', (e) => { if (!e.hadRecentInput) seen.shift += e.value; }],
@@ -149,10 +160,29 @@ export async function visitFigures({build, engine, n, pause, reference}) {
     figures.prompt_shown = shown;
     await endRun();
 
+    // Run r, from the button: the click to the program's first read (each
+    // click on the button is one run's start).
+    const restart = async (r) => {
+      const clicks = await page.evaluate(() => window.benchSeen.again);
+      return (await record(r)).promptMs - clicks[r - 1];
+    };
+    // N typed digit by digit in run r, then Enter: Enter to the closing
+    // request (as at_once).
+    const typeN = async (r) => {
+      for (const digit of n) {
+        await page.type(digit);
+        await sleep(30);
+      }
+      await page.press('Enter');
+      await waitFor(r, {timings: 1});
+      return (await record(r)).timings[0];
+    };
+
     // Runs 1 and 2: N at once and after a pause.
     for (const [r, kind, wait] of [[1, 'at_once', 0], [2, 'after_pause', Number(pause)]]) {
       await page.click('#again');
       await waitFor(r, {});
+      figures[`restart_${r}`] = await restart(r);
       await sleep(wait);
       const typing = await page.evaluate(() => performance.now());
       for (const digit of n) {
@@ -187,6 +217,29 @@ export async function visitFigures({build, engine, n, pause, reference}) {
         }
       }
     }
+    // Runs 3 to 32 from the button, each the worst case and its closing
+    // answer pasted at once, but the tenth, typed as at_once.
+    const memoryBefore = browser.chromium ? browser.chromium.memoryMb() : null;
+    const want = reference(`${n}\nx\n`);
+    for (let r = 3; r <= 32; r++) {
+      await page.click('#again');
+      await waitFor(r, {});
+      if (r === 10) {
+        figures.restart_10 = await restart(r);
+        figures.at_once_10 = await typeN(r);
+        await endRun();
+      } else {
+        await page.paste(`${n}\nx\n`);
+        await waitForEnd(page);
+      }
+      const {output} = await record(r);
+      if (!output.equals(want)) {
+        throw new Error(`${engine}: run ${r}'s dialogue differs from the native program's\n` +
+                        `  page   ${JSON.stringify(output.toString())}`);
+      }
+    }
+    figures.memory_30 = browser.chromium ? browser.chromium.memoryMb() - memoryBefore : null;
+
     const seen = await page.evaluate(() => window.benchSeen);
     const paint = await page.evaluate(() => {
       const entry = performance.getEntriesByName('first-contentful-paint')[0];

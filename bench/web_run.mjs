@@ -125,6 +125,11 @@ row('layout shift, summed', 'shift', '  ', false, 4);
 row('worst case typed at once: Enter to closing request (x native)', 'at_once', 'ms', true, 1);
 row(`worst case typed after ${pause} ms (x native)`, 'after_pause', 'ms', true, 1);
 row("worst case at once: Enter to the answer in the page's log", 'heard', 'ms', false, 1);
+row('a run from the button: click to first read, 1st run', 'restart_1', 'ms', false, 1);
+row('the same, 2nd run from the button', 'restart_2', 'ms', false, 1);
+row('the same, 10th run from the button', 'restart_10', 'ms', false, 1);
+row('10th run from the button, worst case at once (x native)', 'at_once_10', 'ms', true, 1);
+row('memory after 30 more runs from the button, less before', 'memory_30', 'MB', false, 1);
 
 const lighthouseRounds = 3;
 const scores = await lighthouseFigures({lighthouse, build, rounds: lighthouseRounds});
