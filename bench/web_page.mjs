@@ -31,7 +31,8 @@
 //   at_once_10     the tenth run from the button: N typed as at_once, Enter
 //                  to the closing request
 //   memory_30      the browser's memory after 30 more runs from the button
-//                  (each the worst case, pasted), less before them, in MB
+//                  (each the worst case, pasted), less before them, in MB,
+//                  each taken once the page's garbage is collected
 //                  (Chromium: private pages of all its processes)
 //
 // Figures an engine does not give (paint and long-task timing in Firefox,
@@ -219,7 +220,14 @@ export async function visitFigures({build, engine, n, pause, reference}) {
     }
     // Runs 3 to 32 from the button, each the worst case and its closing
     // answer pasted at once, but the tenth, typed as at_once.
-    const memoryBefore = browser.chromium ? browser.chromium.memoryMb() : null;
+    // The browser's memory once the page's garbage is collected (Chromium).
+    const memory = async () => {
+      const cdp = await page.chromium.cdp();
+      await cdp.send('HeapProfiler.collectGarbage');
+      await cdp.detach();
+      return browser.chromium.memoryMb();
+    };
+    const memoryBefore = browser.chromium ? await memory() : null;
     const want = reference(`${n}\nx\n`);
     for (let r = 3; r <= 32; r++) {
       await page.click('#again');
@@ -238,7 +246,7 @@ export async function visitFigures({build, engine, n, pause, reference}) {
                         `  page   ${JSON.stringify(output.toString())}`);
       }
     }
-    figures.memory_30 = browser.chromium ? browser.chromium.memoryMb() - memoryBefore : null;
+    figures.memory_30 = browser.chromium ? await memory() - memoryBefore : null;
 
     const seen = await page.evaluate(() => window.benchSeen);
     const paint = await page.evaluate(() => {
