@@ -9,8 +9,9 @@
 // "prime_factors-program" and "prime_factors_nosimd-program" are the linked
 // modules' glue, "prime_factors-wasm" and "prime_factors_nosimd-wasm" their
 // WebAssembly, as base64 text (esbuild's base64 loader: a page opened from a
-// file may not fetch a .wasm beside it; the page decodes it with atob, which
-// takes a few milliseconds where the binary loader's own decoder took a
+// file may not fetch a .wasm beside it; the page decodes it with the
+// browser's Uint8Array.fromBase64, or atob where there is none, which take
+// a millisecond or a few where the binary loader's own decoder took a
 // fifth of a second); "make_prime_table-program" and
 // "make_prime_table_nosimd-program" are the linked make_prime_table modules,
 // as text, and any path ending in "?worker" is that module bundled on its

@@ -64,9 +64,11 @@ const referenceOutput = referenceProgram(reference, scratch);
 // Before the page's scripts: each worker the page makes is noted in
 // window.workersMade with whether the page's scripts had all run by then
 // (DOMContentLoaded; Firefox can hang a tab for good when a worker starts
-// while it still parses them). With lackSimd, the browser lacks SIMD128:
-// WebAssembly.validate refuses any module with the SIMD128 prefix byte, as
-// the page's small probe has.
+// while it still parses them). With lackSimd, the browser is an older one:
+// it lacks SIMD128 (WebAssembly.validate refuses any module with the
+// SIMD128 prefix byte, as the page's small probe has) and its own base64
+// decoder (Uint8Array.fromBase64), so that the page decodes its WebAssembly
+// the other way.
 function beforePage(lackSimd) {
   window.workersMade = [];
   let scriptsRun = false;
@@ -79,6 +81,7 @@ function beforePage(lackSimd) {
     }
   };
   if (!lackSimd) return;
+  delete Uint8Array.fromBase64;
   const validate = WebAssembly.validate;
   WebAssembly.validate = (bytes) => {
     const view = ArrayBuffer.isView(bytes)

@@ -55,19 +55,25 @@ function memoryToucher(module) {
   };
 }
 
-// The program's WebAssembly, decoded from its base64 (atob, a few
-// milliseconds of the page's thread) and compiled once per visit,
-// asynchronously, which V8 does on threads of its own; a compilation that
-// failed is tried again at the next run.
+// The bytes of base64 text: by the browser's own decoder where it has one
+// (Uint8Array.fromBase64: under a millisecond for the program), else
+// through atob, a character at a time (a few milliseconds of the page's
+// thread).
+function fromBase64(base64) {
+  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(base64);
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+// The program's WebAssembly, decoded from its base64 and compiled once per
+// visit, asynchronously, which the engines do on threads of their own; a
+// compilation that failed is tried again at the next run.
 let compiled = null;
 function compiledProgram(build) {
   if (!compiled) {
-    compiled = Promise.resolve().then(() => {
-      const text = atob(build.wasm);
-      const bytes = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-      return WebAssembly.compile(bytes);
-    });
+    compiled = Promise.resolve().then(() => WebAssembly.compile(fromBase64(build.wasm)));
     compiled.catch(() => { compiled = null; });
   }
   return compiled;
