@@ -30,10 +30,11 @@ const readTimeoutMs = 30000;
 // Settles once the page's scripts have all run (DOMContentLoaded), or at
 // once where the page has loaded. No worker is made before then: Firefox
 // (153 ESR) can leave a tab hung for good when a worker starts while the
-// page's large deferred scripts are still being parsed off its thread (the
-// page's thread then waits for a parse that never ends, and never reaches
-// DOMContentLoaded); with the table's worker made at once, about one load in
-// five hung so. The storage check before it still starts at once.
+// page's large deferred scripts are still being parsed off its thread: the
+// page's thread is left waiting and never reaches DOMContentLoaded. With
+// the table's worker made at once, about one load in five hung so; with it
+// made here, or with that parsing turned off, none did. The storage check
+// before it still starts at once.
 const scriptsRun = new Promise((resolve) => {
   if (typeof document !== 'object' || document.readyState === 'complete') {
     resolve();
