@@ -88,13 +88,14 @@ async function checkQuiet(label, page, expected = null) {
 // program, the program must run without the table, and the status line
 // say so once it has ended (endedWithout). recovers: the next run, from the
 // button, must work, in a new module.
-// The page's memory refused once: its first instantiation rejected as V8
-// rejects one whose memory it cannot allocate.
+// The page's memory refused once: the program's first instantiation (from
+// its bytes or from a compiled module: the page's thread instantiates
+// nothing else) rejected as V8 rejects one whose memory it cannot allocate.
 function refuseMemoryOnce() {
   const instantiate = WebAssembly.instantiate;
   let refused = false;
   WebAssembly.instantiate = function (...args) {
-    if (refused || !(args[0] instanceof WebAssembly.Module)) return instantiate.apply(this, args);
+    if (refused) return instantiate.apply(this, args);
     refused = true;
     return Promise.reject(new RangeError(
       'WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory for new instance'));
