@@ -167,13 +167,15 @@ export async function visitFigures({build, engine, n, pause, reference}) {
       const clicks = await page.evaluate(() => window.benchSeen.again);
       return (await record(r)).promptMs - clicks[r - 1];
     };
-    // N typed digit by digit in run r, then Enter: Enter to the closing
-    // request (as at_once).
-    const typeN = async (r) => {
+    // N typed digit by digit, as a person types it.
+    const typeN = async () => {
       for (const digit of n) {
         await page.type(digit);
         await sleep(30);
       }
+    };
+    // Enter in run r: the time from it to the closing request.
+    const enter = async (r) => {
       await page.press('Enter');
       await waitFor(r, {timings: 1});
       return (await record(r)).timings[0];
@@ -186,15 +188,10 @@ export async function visitFigures({build, engine, n, pause, reference}) {
       figures[`restart_${r}`] = await restart(r);
       await sleep(wait);
       const typing = await page.evaluate(() => performance.now());
-      for (const digit of n) {
-        await page.type(digit);
-        await sleep(30);
-      }
+      await typeN();
       const typed = await page.evaluate(() => performance.now());
       const heardBefore = await page.evaluate(() => window.benchSeen.heard.length);
-      await page.press('Enter');
-      await waitFor(r, {timings: 1});
-      figures[kind] = (await record(r)).timings[0];
+      figures[kind] = await enter(r);
       if (kind === 'at_once') {
         await page.waitFor((k) => window.benchSeen.heard.length > k, heardBefore);
         figures.heard = await page.evaluate(() => {
@@ -234,7 +231,8 @@ export async function visitFigures({build, engine, n, pause, reference}) {
       await waitFor(r, {});
       if (r === 10) {
         figures.restart_10 = await restart(r);
-        figures.at_once_10 = await typeN(r);
+        await typeN();
+        figures.at_once_10 = await enter(r);
         await endRun();
       } else {
         await page.paste(`${n}\nx\n`);

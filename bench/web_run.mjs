@@ -14,6 +14,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {programsOf} from '../web/testing/browsers.mjs';
+import {engineNames} from '../web/testing/engines.mjs';
 import {referenceProgram} from '../web/testing/reference.mjs';
 import {categories, lighthouseFigures, metrics} from './web_lighthouse.mjs';
 import {visitFigures} from './web_page.mjs';
@@ -46,7 +47,7 @@ if (!fs.existsSync(installed) || fs.statSync(lock).mtimeMs > fs.statSync(install
 }
 
 const programs = programsOf(build);
-const engines = ['chromium', 'firefox', 'webkit'].filter((engine) => (engine === 'webkit'
+const engines = engineNames.filter((engine) => (engine === 'webkit'
   ? ['webkit', 'webkit-driver', 'xvfb-run'].every((name) => programs[name])
   : programs[engine]));
 if (!engines.includes('chromium')) throw new Error(`${build}: the web build found no Chromium`);
